@@ -1,0 +1,119 @@
+#include "tests/support/ScriptedPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+std::string readLineFrom(int s) {
+    std::string line;
+    char c;
+    while (::recv(s, &c, 1, 0) == 1) {
+        line += c;
+        if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+            break;
+    }
+    return line;
+}
+
+void sendAll(int s, const std::string &bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(s, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+void awaitClose(int s, int ms) {
+    pollfd p{s, POLLIN, 0};
+    char buffer[256];
+    while (::poll(&p, 1, ms) > 0 && ::recv(s, buffer, sizeof buffer, 0) > 0) {
+    }
+}
+
+} // namespace
+
+ScriptedPeer::ScriptedPeer(std::vector<PeerStep> script) : script_(std::move(script)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(listener_, 4) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        throw std::runtime_error("scripted peer cannot listen");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { run(); });
+}
+
+ScriptedPeer::~ScriptedPeer() {
+    // Wakes an accept that no client came for.
+    ::shutdown(listener_, SHUT_RDWR);
+    finish();
+    ::close(listener_);
+}
+
+std::vector<PeerStep> ScriptedPeer::chunks(const std::vector<std::string> &pieces, int pauseMs) {
+    std::vector<PeerStep> script{peer::readLine()};
+    for (const auto &piece : pieces) {
+        script.push_back(peer::send(piece));
+        script.push_back(peer::pause(pauseMs));
+    }
+    script.push_back(peer::close());
+    return script;
+}
+
+std::vector<std::string> ScriptedPeer::finish() {
+    if (thread_.joinable())
+        thread_.join();
+    return lines_;
+}
+
+void ScriptedPeer::run() {
+    const int s = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (s < 0)
+        return;
+    const int one = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    bool closed = false;
+    for (const auto &step : script_) {
+        switch (step.kind) {
+        case PeerStep::ReadLine:
+            lines_.push_back(readLineFrom(s));
+            break;
+        case PeerStep::Send:
+            sendAll(s, step.bytes);
+            break;
+        case PeerStep::Pause:
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds));
+            break;
+        case PeerStep::AwaitClientClose:
+            awaitClose(s, step.milliseconds);
+            break;
+        case PeerStep::Reset: {
+            const linger hard{1, 0};
+            ::setsockopt(s, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            ::close(s);
+            closed = true;
+            break;
+        }
+        case PeerStep::Close:
+            ::close(s);
+            closed = true;
+            break;
+        }
+        if (closed)
+            break;
+    }
+    if (!closed)
+        ::close(s);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// A loopback server that plays a fixed script to one client: exact chunks with pauses in
+// between, so the client's receives see the boundaries the test wants; then a close, a
+// reset, or a stall. For what a real server will not do on cue.
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct PeerStep {
+    enum Kind { ReadLine, Send, Pause, Close, Reset, AwaitClientClose };
+    Kind kind;
+    std::string bytes;
+    int milliseconds = 0;
+};
+
+namespace peer {
+inline PeerStep readLine() { return {PeerStep::ReadLine, {}, 0}; }
+inline PeerStep send(std::string bytes) { return {PeerStep::Send, std::move(bytes), 0}; }
+inline PeerStep pause(int ms) { return {PeerStep::Pause, {}, ms}; }
+inline PeerStep close() { return {PeerStep::Close, {}, 0}; }
+inline PeerStep reset() { return {PeerStep::Reset, {}, 0}; }
+// Holds the connection open until the client closes it, at most `ms`.
+inline PeerStep awaitClientClose(int ms) { return {PeerStep::AwaitClientClose, {}, ms}; }
+} // namespace peer
+
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(std::vector<PeerStep> script);
+    ~ScriptedPeer();
+    ScriptedPeer(const ScriptedPeer &) = delete;
+    ScriptedPeer &operator=(const ScriptedPeer &) = delete;
+
+    // Reads the request line, then sends each chunk followed by a pause, then closes.
+    static std::vector<PeerStep> chunks(const std::vector<std::string> &pieces, int pauseMs = 40);
+
+    int port() const { return port_; }
+    // Waits for the script to end; returns every line the client sent, in order.
+    std::vector<std::string> finish();
+
+private:
+    void run();
+    std::vector<PeerStep> script_;
+    std::vector<std::string> lines_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};

@@ -1,0 +1,39 @@
+#include "tests/support/StatusWindow.h"
+
+#include "platform/Job.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <memory>
+
+MsgResult StatusWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
+    Received r{msg, p1, p2, {}, std::this_thread::get_id()};
+    if (msg == UM_STATUS)
+        r.text = reinterpret_cast<const char *>(p1);
+    received.push_back(r);
+    return onMessage ? onMessage(msg, p1, p2) : 0;
+}
+
+std::vector<std::string> StatusWindow::statusTexts() const {
+    std::vector<std::string> texts;
+    for (const auto &r : received)
+        if (r.msg == UM_STATUS)
+            texts.push_back(r.text);
+    return texts;
+}
+
+void RunJobServingMessages(const std::function<void()> &job) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    StartJobThread(
+        [job, done] {
+            job();
+            *done = true;
+            // Wakes the loop below, which waits for events.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        },
+        0);
+    while (!*done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}

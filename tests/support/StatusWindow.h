@@ -1,0 +1,32 @@
+#pragma once
+
+// A window that keeps what it was sent, and a way to run a job while the window thread
+// goes on serving messages, as it does in the program.
+
+#include "platform/Messaging.h"
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class StatusWindow : public MessageTarget {
+public:
+    struct Received {
+        int msg;
+        MsgParam p1;
+        MsgParam p2;
+        std::string text; // UM_STATUS only
+        std::thread::id thread;
+    };
+
+    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+
+    std::vector<Received> received;
+    std::vector<std::string> statusTexts() const;
+    std::function<MsgResult(int, MsgParam, MsgParam)> onMessage;
+};
+
+// Runs `job` on a job thread and serves the window thread's messages until it has ended
+// and everything it sent has been handled.
+void RunJobServingMessages(const std::function<void()> &job);

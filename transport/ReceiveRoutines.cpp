@@ -1,0 +1,132 @@
+#include "transport/ReceiveRoutines.h"
+
+#include "transport/LoneDotFilter.h"
+#include "transport/SocketOps.h"
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kShortReply = 511;
+constexpr std::size_t kFileBuffer = 64 * 1024;
+
+// The running total of one fetch, reported to the window after every chunk.
+class Progress {
+public:
+    explicit Progress(const WindowHandle &window) : window_(window) {}
+
+    void add(int bytes) {
+        total_ += bytes;
+        if (!window_)
+            return;
+        char text[48];
+        std::snprintf(text, sizeof text, "%ld bytes transferred ", total_);
+        SendMsg(window_, UM_STATUS, reinterpret_cast<MsgParam>(text), 0);
+    }
+
+private:
+    const WindowHandle &window_;
+    long total_ = 0;
+};
+
+// An existing file of the name is replaced. Null when it cannot be created.
+FILE *createTarget(const char *path, const char *mode) {
+    std::remove(path);
+    FILE *f = std::fopen(path, mode);
+    if (f)
+        std::setvbuf(f, nullptr, _IOFBF, kFileBuffer);
+    return f;
+}
+
+// Closes the file; a write that failed (a full disk, say) must not pass for a stored reply.
+int closeTarget(FILE *f, int result) {
+    const bool writeFailed = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || writeFailed)
+        return -4;
+    return result;
+}
+
+void sendRequest(int slot, const char *selector) {
+    const std::string request = std::string(selector) + "\r\n";
+    NetSendText(slot, request.c_str());
+    std::this_thread::yield();
+}
+
+} // namespace
+
+int NetFetchText(const WindowHandle &window, int slot, const char *selector, const char *path) {
+    sendRequest(slot, selector);
+    char chunk[kChunkSize + 1];
+    const int length = NetReceive(slot, chunk, kChunkSize);
+    if (length <= 0)
+        return -4; // an older file of that name stays as it was
+    chunk[length] = '\0';
+    return NetStoreText(window, slot, path, length, chunk) < 0 ? -4 : 0;
+}
+
+int NetStoreText(const WindowHandle &window, int slot, const char *path, int length,
+                 const char *chunk) {
+    FILE *f = createTarget(path, "w");
+    if (!f)
+        return -4;
+    const LoneDotFilter::Sink write = [f](const char *data, std::size_t n) {
+        std::fwrite(data, 1, n, f);
+    };
+    LoneDotFilter filter;
+    Progress progress(window);
+    char buffer[kChunkSize + 1];
+    const char *current = chunk;
+    int result = 0;
+    for (;;) {
+        progress.add(length);
+        if (filter.feed(current, length, write))
+            break;
+        length = NetReceive(slot, buffer, kChunkSize);
+        if (length <= 0) {
+            // Ended without the dot line: what looked like its start is text after all.
+            const auto held = filter.heldBack();
+            write(held.data(), held.size());
+            result = -4;
+            break;
+        }
+        buffer[length] = '\0';
+        current = buffer;
+        std::this_thread::yield();
+    }
+    return closeTarget(f, result);
+}
+
+int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, const char *path) {
+    sendRequest(slot, selector);
+    FILE *f = createTarget(path, "w+b");
+    if (!f)
+        return -4;
+    Progress progress(window);
+    char chunk[kChunkSize];
+    int length;
+    while ((length = NetReceive(slot, chunk, kChunkSize)) > 0) {
+        progress.add(length);
+        std::fwrite(chunk, 1, length, f);
+        std::this_thread::yield();
+    }
+    return closeTarget(f, length < 0 ? -4 : 0);
+}
+
+int NetSendAndStore(int slot, const char *text, const char *path) {
+    NetSendText(slot, text);
+    std::this_thread::yield();
+    FILE *f = createTarget(path, "w");
+    if (!f)
+        return -4;
+    char chunk[kChunkSize];
+    int length;
+    do {
+        length = NetReceive(slot, chunk, kChunkSize);
+        if (length > 0)
+            std::fwrite(chunk, 1, length, f);
+        std::this_thread::yield();
+    } while (length >= kShortReply);
+    return closeTarget(f, length < 0 ? -4 : 0);
+}

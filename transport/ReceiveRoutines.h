@@ -1,0 +1,27 @@
+#pragma once
+
+// Every reply goes straight into a file; windows are filled from files, never from the
+// socket. Each routine works on the connected slot its job holds.
+
+#include "platform/Messaging.h"
+
+// The unit of storing, terminator detection and progress.
+constexpr int kChunkSize = 512;
+
+// Sends selector + CR LF and stores the text reply up to its lone-dot line. 0 when the dot
+// line was seen; -4 when nothing came, the connection ended first (what came is in the
+// file), or the file could not be written. Progress goes to `window` as UM_STATUS.
+int NetFetchText(const WindowHandle &window, int slot, const char *selector, const char *path);
+
+// The storing half of NetFetchText, which hands it the first chunk (`length` bytes).
+int NetStoreText(const WindowHandle &window, int slot, const char *path, int length,
+                 const char *chunk);
+
+// Sends selector + CR LF and stores every byte until the server closes: 0, or -4 when a
+// receive failed or the file could not be written.
+int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, const char *path);
+
+// Sends `text` as it stands and stores the reply, taking a receive of fewer than 511 bytes
+// as its end; the connection stays open for the next exchange. 0, or -4 when the last
+// receive failed or the file could not be written.
+int NetSendAndStore(int slot, const char *text, const char *path);

@@ -1,0 +1,194 @@
+#include "transport/SocketOps.h"
+
+#include "transport/ConnectionSlots.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// How much is read from the kernel at once. Callers still take 512-byte chunks; reading
+// more per system call is what keeps a 50 MB transfer fast.
+constexpr int kReadAhead = 64 * 1024;
+
+struct ReceiveBuffer {
+    std::unique_ptr<char[]> data;
+    int begin = 0;
+    int end = 0;
+    // A close or error met while topping up; reported once the buffered bytes are taken.
+    int deferredResult = 1;
+
+    void reset() {
+        begin = end = 0;
+        deferredResult = 1;
+    }
+    int available() const { return end - begin; }
+};
+
+ReceiveBuffer receiveBuffers[kConnectionSlotCount];
+
+// Names resolve with getaddrinfo, which is safe with several jobs resolving at once. A
+// numeric address (IPv4 or IPv6) is taken as it stands, without a name look-up.
+addrinfo *resolve(const char *host) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo *result = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &result) == 0)
+        return result;
+    hints.ai_flags = AI_ADDRCONFIG;
+    if (getaddrinfo(host, nullptr, &hints, &result) == 0)
+        return result;
+    return nullptr;
+}
+
+void setPort(sockaddr *address, int port) {
+    if (address->sa_family == AF_INET)
+        reinterpret_cast<sockaddr_in *>(address)->sin_port = htons(static_cast<uint16_t>(port));
+    else if (address->sa_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6 *>(address)->sin6_port = htons(static_cast<uint16_t>(port));
+}
+
+// Tries each address in order; 0 and the socket for the first that connects.
+int connectAny(addrinfo *addresses, int port, int *socketOut) {
+    int result = -2;
+    for (addrinfo *a = addresses; a; a = a->ai_next) {
+        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (s < 0)
+            continue;
+        setPort(a->ai_addr, port);
+        if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
+            *socketOut = s;
+            return 0;
+        }
+        ::close(s);
+        result = -3;
+    }
+    return result;
+}
+
+ssize_t receiveRetrying(int s, char *buffer, size_t length, int flags) {
+    ssize_t n;
+    do {
+        n = ::recv(s, buffer, length, flags);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// With fewer bytes buffered than asked for, take what the kernel already holds, as a
+// receive of that size would, without waiting for more.
+void topUp(int s, ReceiveBuffer &b) {
+    if (b.deferredResult <= 0)
+        return;
+    if (b.end == kReadAhead) {
+        std::memmove(b.data.get(), b.data.get() + b.begin, b.available());
+        b.end -= b.begin;
+        b.begin = 0;
+    }
+    const ssize_t n = receiveRetrying(s, b.data.get() + b.end, kReadAhead - b.end, MSG_DONTWAIT);
+    if (n > 0)
+        b.end += static_cast<int>(n);
+    else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+        b.deferredResult = n == 0 ? 0 : -1;
+}
+
+} // namespace
+
+int NetOpenConnection(int slot, int port, const char *host) {
+    ConnectionSlot &s = connectionSlots[slot];
+    s.socket = kNoSocket;
+    receiveBuffers[slot].reset();
+
+    addrinfo *addresses = resolve(host ? host : "");
+    if (!addresses)
+        return -1;
+    // A port beyond 16 bits must not wrap around to some other port.
+    if (port < 0 || port > 65535) {
+        freeaddrinfo(addresses);
+        return -3;
+    }
+    int connected = kNoSocket;
+    const int result = connectAny(addresses, port, &connected);
+    freeaddrinfo(addresses);
+    if (result == 0)
+        s.socket = connected;
+    return result;
+}
+
+int NetSendText(int slot, const char *text) {
+    const int s = connectionSlots[slot].socket;
+    const size_t length = std::strlen(text);
+    size_t sent = 0;
+    // A server that closed early must not end the program with SIGPIPE, and a request the
+    // kernel takes only in part is sent on until it is whole.
+    while (sent < length) {
+        const ssize_t n = ::send(s, text + sent, length - sent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return static_cast<int>(sent);
+}
+
+int NetReceive(int slot, char *buffer, int length) {
+    const int s = connectionSlots[slot].socket;
+    ReceiveBuffer &b = receiveBuffers[slot];
+    if (length <= 0)
+        return 0;
+    if (!b.data)
+        b.data = std::make_unique<char[]>(kReadAhead);
+
+    if (b.available() == 0) {
+        if (b.deferredResult <= 0) {
+            const int r = b.deferredResult;
+            b.deferredResult = 1;
+            return r;
+        }
+        b.begin = b.end = 0;
+        const ssize_t n = receiveRetrying(s, b.data.get(), kReadAhead, 0);
+        if (n <= 0)
+            return static_cast<int>(n);
+        b.end = static_cast<int>(n);
+    }
+    if (b.available() < length)
+        topUp(s, b);
+
+    const int n = std::min(length, b.available());
+    std::memcpy(buffer, b.data.get() + b.begin, n);
+    b.begin += n;
+    return n;
+}
+
+int NetCloseSocket(int slot) {
+    ConnectionSlot &s = connectionSlots[slot];
+    if (s.socket != kNoSocket) {
+        ::shutdown(s.socket, SHUT_RDWR);
+        ::close(s.socket);
+    }
+    s.socket = kNoSocket;
+    receiveBuffers[slot].reset();
+    return 0;
+}
+
+int PortFromText(const char *text) {
+    if (!text)
+        return 0;
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}

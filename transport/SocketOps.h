@@ -1,0 +1,23 @@
+#pragma once
+
+// Socket operations on the connection slot a job holds: open, send, receive and close.
+
+// 0 connected; -1 the host did not resolve; -2 no socket could be created; -3 the
+// connection failed (also for a port outside 0..65535). On failure the slot holds no socket.
+int NetOpenConnection(int slot, int port, const char *host);
+
+// Sends the whole text (without its NUL); returns the bytes sent or a negative value.
+int NetSendText(int slot, const char *text);
+
+// Receives at most `length` bytes, exactly as one blocking receive of that size would:
+// the count (> 0), 0 once the peer has closed, negative on error. The socket is read in
+// larger pieces underneath; a short result still means the data ran out there.
+int NetReceive(int slot, char *buffer, int length);
+
+// Shuts the slot's connection down both ways and closes it. Returns 0.
+int NetCloseSocket(int slot);
+
+// The port of an item's port text: leading blanks, an optional sign, then decimal digits up
+// to the first other character; empty or non-numeric text gives 0. Values beyond the int
+// range are clamped, so they stay out of the port range instead of wrapping into it.
+int PortFromText(const char *text);
