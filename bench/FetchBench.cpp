@@ -115,13 +115,15 @@ OurRun runOurs(FetchRoutine routine, int port, const char *selector, const char 
     StatusWindow window;
     int result = 1;
     const auto start = Clock::now();
+    Clock::time_point end;
     RunJobServingMessages([&] {
         const int slot = NetGetConnection();
         if (NetOpenConnection(slot, port, "127.0.0.1") == 0)
             result = routine(window.handle(), slot, selector, path);
         NetReleaseConnection(slot);
+        end = Clock::now(); // the job is done; the window showing its last text is not timed
     });
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(end - start).count();
     const auto texts = window.statusTexts();
     return {seconds, result, texts.size(), texts.empty() ? std::string() : texts.back()};
 }

@@ -47,5 +47,9 @@ bool StartJob(JobEntry entry, std::size_t stackSize, void *argument) {
     return StartJobThread([entry, argument] { entry(argument); }, stackSize);
 }
 
-std::size_t JobRequestedStackSize() { return requestedStack; }
-std::size_t JobActualStackSize() { return actualStack; }
+std::size_t JobRequestedStackSize() {
+    return requestedStack;
+}
+std::size_t JobActualStackSize() {
+    return actualStack;
+}

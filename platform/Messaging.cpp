@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -17,9 +19,13 @@ namespace detail {
 struct Endpoint {
     std::atomic<MessageTarget *> target{nullptr};
 
+    // The latest status text a job sent, not yet shown (`statusDirty`), and whether an
+    // event or timer that will show it is already on its way (`statusQueued`).
     std::mutex statusMutex;
     std::string statusText;
+    bool statusDirty = false;
     bool statusQueued = false;
+    std::chrono::steady_clock::time_point statusShown;
 };
 
 } // namespace detail
@@ -66,8 +72,12 @@ class MessageEvent : public QEvent {
 public:
     MessageEvent(std::shared_ptr<detail::Endpoint> endpoint, int msg, MsgParam p1, MsgParam p2,
                  std::shared_ptr<Pending> pending)
-        : QEvent(kMessageEvent), endpoint(std::move(endpoint)), msg(msg), p1(p1), p2(p2),
-          pending(std::move(pending)) {}
+        : QEvent(kMessageEvent)
+        , endpoint(std::move(endpoint))
+        , msg(msg)
+        , p1(p1)
+        , p2(p2)
+        , pending(std::move(pending)) {}
 
     // Also runs when the event is discarded unhandled (receiver gone, shutdown): the
     // sender must never be left waiting.
@@ -87,34 +97,63 @@ public:
 class StatusEvent : public QEvent {
 public:
     explicit StatusEvent(std::shared_ptr<detail::Endpoint> endpoint)
-        : QEvent(kStatusEvent), endpoint(std::move(endpoint)) {}
+        : QEvent(kStatusEvent)
+        , endpoint(std::move(endpoint)) {}
     std::shared_ptr<detail::Endpoint> endpoint;
 };
+
+// Status texts are shown at most this often per window. A job that reports every chunk of a
+// fast transfer would otherwise wake the window thread thousands of times a second for
+// texts nobody can read.
+constexpr auto kStatusInterval = std::chrono::milliseconds(20);
+
+// Shows the status text that is waiting, if any. Window thread only.
+void showPendingStatus(const std::shared_ptr<detail::Endpoint> &endpoint, bool clearQueued) {
+    std::string text;
+    {
+        std::lock_guard lock(endpoint->statusMutex);
+        if (clearQueued)
+            endpoint->statusQueued = false;
+        if (!endpoint->statusDirty)
+            return;
+        text.swap(endpoint->statusText);
+        endpoint->statusDirty = false;
+        endpoint->statusShown = std::chrono::steady_clock::now();
+    }
+    deliver(*endpoint, UM_STATUS, reinterpret_cast<MsgParam>(text.c_str()), 0);
+}
 
 class Dispatcher : public QObject {
 public:
     bool event(QEvent *e) override {
         if (e->type() == kMessageEvent) {
             auto *m = static_cast<MessageEvent *>(e);
+            // Whatever status the job sent before this message is shown before it.
+            showPendingStatus(m->endpoint, false);
             m->result = deliver(*m->endpoint, m->msg, m->p1, m->p2);
             return true;
         }
         if (e->type() == kStatusEvent) {
-            deliverStatus(*static_cast<StatusEvent *>(e)->endpoint);
+            statusArrived(static_cast<StatusEvent *>(e)->endpoint);
             return true;
         }
         return QObject::event(e);
     }
 
 private:
-    static void deliverStatus(detail::Endpoint &endpoint) {
-        std::string text;
+    void statusArrived(const std::shared_ptr<detail::Endpoint> &endpoint) {
+        std::chrono::steady_clock::time_point shown;
         {
-            std::lock_guard lock(endpoint.statusMutex);
-            text.swap(endpoint.statusText);
-            endpoint.statusQueued = false;
+            std::lock_guard lock(endpoint->statusMutex);
+            shown = endpoint->statusShown;
         }
-        deliver(endpoint, UM_STATUS, reinterpret_cast<MsgParam>(text.c_str()), 0);
+        const auto wait = shown + kStatusInterval - std::chrono::steady_clock::now();
+        if (wait <= wait.zero()) {
+            showPendingStatus(endpoint, true);
+            return;
+        }
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait);
+        QTimer::singleShot(ms, this, [endpoint] { showPendingStatus(endpoint, true); });
     }
 };
 
@@ -135,18 +174,21 @@ void ensureDispatcher() {
 
 bool queue(const std::shared_ptr<detail::Endpoint> &endpoint, QEvent *event) {
     Hub &h = hub();
-    std::lock_guard lock(h.mutex);
-    if (h.shutdown || !h.dispatcher || !endpoint->target.load()) {
-        delete event;
-        return false;
+    {
+        std::lock_guard lock(h.mutex);
+        if (!h.shutdown && h.dispatcher && endpoint->target.load()) {
+            QCoreApplication::postEvent(h.dispatcher, event);
+            return true;
+        }
     }
-    QCoreApplication::postEvent(h.dispatcher, event);
-    return true;
+    delete event; // outside the lock: deleting a message event releases its sender
+    return false;
 }
 
 void queueStatus(const std::shared_ptr<detail::Endpoint> &endpoint, const char *text) {
     std::lock_guard lock(endpoint->statusMutex);
     endpoint->statusText.assign(text ? text : "");
+    endpoint->statusDirty = true;
     if (endpoint->statusQueued)
         return;
     endpoint->statusQueued = queue(endpoint, new StatusEvent(endpoint));
@@ -154,16 +196,23 @@ void queueStatus(const std::shared_ptr<detail::Endpoint> &endpoint, const char *
 
 } // namespace
 
-bool WindowHandle::isAlive() const { return endpoint_ && endpoint_->target.load(); }
+bool WindowHandle::isAlive() const {
+    return endpoint_ && endpoint_->target.load();
+}
 
-MessageTarget::MessageTarget() : endpoint_(std::make_shared<detail::Endpoint>()) {
+MessageTarget::MessageTarget()
+    : endpoint_(std::make_shared<detail::Endpoint>()) {
     ensureDispatcher();
     endpoint_->target = this;
 }
 
-MessageTarget::~MessageTarget() { detachHandle(); }
+MessageTarget::~MessageTarget() {
+    detachHandle();
+}
 
-void MessageTarget::detachHandle() { endpoint_->target = nullptr; }
+void MessageTarget::detachHandle() {
+    endpoint_->target = nullptr;
+}
 
 bool IsWindowThread() {
     Hub &h = hub();

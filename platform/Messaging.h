@@ -18,7 +18,8 @@ constexpr int WM_USER = 4096;
 // Status text for a window (first parameter: NUL-terminated text). The text is copied
 // before the send returns. A job that reports every received chunk would otherwise pay a
 // cross-thread round trip per chunk, so status sends from other threads are coalesced:
-// the window shows the latest text, in order with the job's other messages.
+// the window shows the latest text, a few dozen times a second at most, and always before
+// any later message of the same job.
 constexpr int UM_STATUS = WM_USER + 4;
 
 namespace detail {

@@ -1,1 +1,179 @@
+#include "transport/ReceiveRoutines.h"
+
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/StatusWindow.h"
+#include "tests/support/TempDir.h"
+#include "transport/ConnectionSlots.h"
+#include "transport/SocketOps.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Routine = std::function<int(int slot)>;
+
+struct Outcome {
+    int result;
+    std::string file;
+    std::vector<std::string> lines; // what the peer received
+};
+
+// One transfer the way every job does it: claim a slot, open, transfer, release.
+Outcome transfer(std::vector<PeerStep> script, const Routine &routine, const char *path = "k.art") {
+    ScriptedPeer server(std::move(script));
+    const int slot = NetGetConnection();
+    Outcome o{-99, {}, {}};
+    if (NetOpenConnection(slot, server.port(), "127.0.0.1") == 0)
+        o.result = routine(slot);
+    NetReleaseConnection(slot);
+    o.lines = server.finish();
+    o.file = std::filesystem::exists(path) ? ReadFile(path) : "<no file>";
+    return o;
+}
+
+Routine fetchText(const char *selector = "/sel") {
+    return [selector](int slot) { return NetFetchText({}, slot, selector, "k.art"); };
+}
+
+const std::string kMenu = "1Docs\t/docs\tgopher.example\t70\r\n"
+                          "0About\t/about.txt\tgopher.example\t70\r\n";
+
+struct TextCase {
+    const char *name;
+    std::vector<PeerStep> script;
+    std::string file;
+    int result;
+};
+
+class ReceiveRoutinesTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(ReceiveRoutinesTest, TextRepliesAreStoredUpToTheLoneDotLine) {
+    using S = ScriptedPeer;
+    const std::string nul("a\0b\r\n", 5);
+    const TextCase cases[] = {
+        {"one chunk ending in the terminator", S::chunks({kMenu + ".\r\n"}), kMenu, 0},
+        {"terminator as a chunk of its own", S::chunks({kMenu, ".\r\n"}), kMenu, 0},
+        {"terminator split after its dot", S::chunks({kMenu + ".", "\r\n"}), kMenu, 0},
+        {"terminator split inside its line end", S::chunks({kMenu + ".\r", "\n"}), kMenu, 0},
+        {"terminator split before its line end",
+         S::chunks({kMenu.substr(0, kMenu.size() - 1), "\n.\r\n"}), kMenu, 0},
+        {"a line ending in a dot whose line end comes short",
+         S::chunks({"x.", "\r\n", "y\r\n.\r\n"}), "x.\r\ny\r\n", 0},
+        {"lines ending in dots before the terminator", S::chunks({"a.\r\n.b\r\n..\r\n.\r\n"}),
+         "a.\r\n.b\r\n..\r\n", 0},
+        {"empty menu", S::chunks({".\r\n"}), "", 0},
+        {"bytes after the terminator", S::chunks({"a\r\n.\r\nnoise"}), "a\r\n", 0},
+        {"closed without terminator", S::chunks({kMenu}), kMenu, -4},
+        {"closed after half a terminator", S::chunks({kMenu + ".\r"}), kMenu + ".\r", -4},
+        {"NUL bytes are stored", S::chunks({nul + nul, nul + ".\r\n"}), nul + nul + nul, 0},
+        {"reset in the middle",
+         {peer::readLine(), peer::send("part\r\n"), peer::pause(40), peer::reset()},
+         "part\r\n",
+         -4},
+        {"closed before anything came", {peer::readLine(), peer::close()}, "<no file>", -4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("k.art");
+        const Outcome o = transfer(c.script, fetchText());
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(o.file, c.file);
+        ASSERT_FALSE(o.lines.empty());
+        EXPECT_EQ(o.lines[0], "/sel\r\n");
+    }
+}
+
+TEST_F(ReceiveRoutinesTest, NothingReceivedLeavesAnOlderFileAlone) {
+    WriteFile("k.art", "from an earlier fetch");
+    const Outcome o = transfer({peer::readLine(), peer::close()}, fetchText());
+    EXPECT_EQ(o.result, -4);
+    EXPECT_EQ(o.file, "from an earlier fetch");
+}
+
+TEST_F(ReceiveRoutinesTest, ProgressCountsEveryByteOnTheWindowThread) {
+    StatusWindow window;
+    const std::string body(1000 - 5, 'x');
+    const std::string reply = body + "\r\n" + ".\r\n"; // 1000 bytes, the last 3 the dot line
+    ASSERT_EQ(reply.size(), 1000u);
+    Outcome o;
+    RunJobServingMessages([&] {
+        o = transfer(ScriptedPeer::chunks({reply.substr(0, 600), reply.substr(600)}),
+                     [&](int slot) { return NetFetchText(window.handle(), slot, "", "k.art"); });
+    });
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.file, body + "\r\n");
+    const auto texts = window.statusTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "1000 bytes transferred ");
+    for (const auto &r : window.received)
+        EXPECT_EQ(r.thread, std::this_thread::get_id());
+}
+
+TEST_F(ReceiveRoutinesTest, BinariesAreStoredWholeUntilTheClose) {
+    StatusWindow window;
+    std::string binary = std::string("\x00\xff\r\n.\r\n", 7) + std::string(3000, '\x7f') + ".\r\n";
+    Outcome o;
+    RunJobServingMessages([&] {
+        o = transfer(
+            ScriptedPeer::chunks({binary.substr(0, 5), binary.substr(5)}),
+            [&](int slot) { return NetFetchBinary(window.handle(), slot, "/bin", "k.gif"); },
+            "k.gif");
+    });
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.file, binary);
+    EXPECT_EQ(o.lines.at(0), "/bin\r\n");
+    EXPECT_EQ(window.statusTexts().back(), std::to_string(binary.size()) + " bytes transferred ");
+
+    const Outcome broken = transfer(
+        {peer::readLine(), peer::send("abc"), peer::pause(40), peer::reset()},
+        [](int slot) { return NetFetchBinary({}, slot, "/bin", "k.gif"); }, "k.gif");
+    EXPECT_EQ(broken.result, -4);
+    EXPECT_EQ(broken.file, "abc");
+}
+
+TEST_F(ReceiveRoutinesTest, PlainExchangeEndsAtTheFirstShortReceive) {
+    const auto exchange = [](int slot) {
+        return NetSendAndStore(slot, "query name=x\r\n", "k.sch");
+    };
+    const std::string full(512, 'f');
+    Outcome o = transfer(ScriptedPeer::chunks({full, std::string(100, 's')}), exchange, "k.sch");
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.file, full + std::string(100, 's'));
+    EXPECT_EQ(o.lines.at(0), "query name=x\r\n");
+
+    // The server keeps the connection open for the next command: no waiting for its close.
+    const auto start = std::chrono::steady_clock::now();
+    o = transfer(
+        {peer::readLine(), peer::send(std::string(300, 'r')), peer::awaitClientClose(5000)},
+        exchange, "k.sch");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.file, std::string(300, 'r'));
+}
+
+TEST_F(ReceiveRoutinesTest, UncreatableTargetClaimsNothingAndTheSlotIsReleased) {
+    const char *path = "missing/dir/k.art";
+    const Routine routines[] = {
+        [&](int slot) { return NetFetchText({}, slot, "", path); },
+        [&](int slot) { return NetFetchBinary({}, slot, "", path); },
+        [&](int slot) { return NetSendAndStore(slot, "x\r\n", path); },
+    };
+    for (const auto &routine : routines) {
+        const Outcome o = transfer(ScriptedPeer::chunks({"data\r\n.\r\n"}), routine, path);
+        EXPECT_EQ(o.result, -4);
+        EXPECT_EQ(o.file, "<no file>");
+    }
+    for (int slot = 0; slot < kConnectionSlotCount; ++slot)
+        EXPECT_EQ(connectionSlots[slot].busy.load(), 0);
+}
+
+} // namespace

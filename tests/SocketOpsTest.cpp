@@ -1,1 +1,148 @@
+#include "transport/SocketOps.h"
+
+#include "tests/support/ScriptedPeer.h"
+#include "transport/ConnectionSlots.h"
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace {
+
+// A listener of the test's own on a loopback address; accepts without blocking.
+class Listener {
+public:
+    explicit Listener(int family) {
+        fd_ = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_storage a{};
+        socklen_t length;
+        if (family == AF_INET6) {
+            auto *v6 = reinterpret_cast<sockaddr_in6 *>(&a);
+            v6->sin6_family = AF_INET6;
+            v6->sin6_addr = in6addr_loopback;
+            length = sizeof *v6;
+        } else {
+            auto *v4 = reinterpret_cast<sockaddr_in *>(&a);
+            v4->sin_family = AF_INET;
+            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length = sizeof *v4;
+        }
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr *>(&a), length) == 0 &&
+              ::listen(fd_, 4) == 0 &&
+              ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &length) == 0;
+        port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&a)->sin6_port
+                                         : reinterpret_cast<sockaddr_in *>(&a)->sin_port);
+    }
+    ~Listener() { close(); }
+    void close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    bool ok() const { return ok_; }
+    int port() const { return port_; }
+    bool accepted() {
+        const int s = ::accept(fd_, nullptr, nullptr);
+        if (s >= 0)
+            ::close(s);
+        return s >= 0;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    bool ok_ = false;
+};
+
+class SocketOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override { slot = NetGetConnection(); }
+    void TearDown() override { NetReleaseConnection(slot); }
+    int slot = -1;
+};
+
+TEST_F(SocketOpsTest, NumericAddressesConnect) {
+    Listener v4(AF_INET);
+    ASSERT_TRUE(v4.ok());
+    EXPECT_EQ(NetOpenConnection(slot, v4.port(), "127.0.0.1"), 0);
+    EXPECT_NE(connectionSlots[slot].socket, kNoSocket);
+    NetCloseSocket(slot);
+    EXPECT_EQ(connectionSlots[slot].socket, kNoSocket);
+
+    Listener v6(AF_INET6);
+    if (!v6.ok())
+        GTEST_SKIP() << "no IPv6 loopback here";
+    EXPECT_EQ(NetOpenConnection(slot, v6.port(), "::1"), 0);
+}
+
+TEST_F(SocketOpsTest, NamesResolve) {
+    Listener v4(AF_INET);
+    ASSERT_TRUE(v4.ok());
+    EXPECT_EQ(NetOpenConnection(slot, v4.port(), "localhost"), 0);
+}
+
+TEST_F(SocketOpsTest, FailuresLeaveTheSlotWithoutSocket) {
+    Listener gone(AF_INET);
+    const int closedPort = gone.port();
+    gone.close();
+    Listener open(AF_INET);
+    ASSERT_TRUE(open.ok());
+
+    struct Case {
+        const char *host;
+        int port;
+        int result;
+    };
+    const Case cases[] = {
+        {"no-such-host.invalid", 70, -1},
+        {"", 70, -1},
+        {"127.0.0.1", closedPort, -3},
+        // Out of range: must not wrap around into the range and reach the open port.
+        {"127.0.0.1", open.port() + 65536, -3},
+        {"127.0.0.1", -1, -3},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(NetOpenConnection(slot, c.port, c.host), c.result) << c.host << ":" << c.port;
+        EXPECT_EQ(connectionSlots[slot].socket, kNoSocket);
+    }
+    EXPECT_FALSE(open.accepted());
+}
+
+TEST_F(SocketOpsTest, SendToAPeerThatResetIsAnErrorNotASignal) {
+    ScriptedPeer peer({peer::readLine(), peer::reset()});
+    ASSERT_EQ(NetOpenConnection(slot, peer.port(), "127.0.0.1"), 0);
+    EXPECT_EQ(NetSendText(slot, "sel\r\n"), 5);
+    EXPECT_EQ(peer.finish().at(0), "sel\r\n");
+    int result = 0;
+    for (int i = 0; i < 50 && result >= 0; ++i) // the reset reaches us within a send or two
+        result = NetSendText(slot, "more\r\n");
+    EXPECT_LT(result, 0);
+}
+
+TEST_F(SocketOpsTest, ReceiveHandsOutNoMoreThanAskedAndReportsTheClose) {
+    ScriptedPeer peer({peer::readLine(), peer::send(std::string(1000, 'a')), peer::close()});
+    ASSERT_EQ(NetOpenConnection(slot, peer.port(), "127.0.0.1"), 0);
+    NetSendText(slot, "\r\n");
+    peer.finish();
+    char buffer[512];
+    EXPECT_EQ(NetReceive(slot, buffer, 512), 512);
+    EXPECT_EQ(NetReceive(slot, buffer, 512), 488);
+    EXPECT_EQ(NetReceive(slot, buffer, 512), 0);
+}
+
+TEST(PortFromTextTest, ReadsLeadingDecimalDigits) {
+    const std::pair<const char *, int> cases[] = {
+        {"70", 70}, {"", 0},          {"   70", 70}, {"+70", 70},
+        {"abc", 0}, {"70abc", 70},    {"-5", -5},    {"99999999999", INT_MAX},
+        {"  ", 0},  {"65536", 65536},
+    };
+    for (const auto &[text, port] : cases)
+        EXPECT_EQ(PortFromText(text), port) << '"' << text << '"';
+}
+
+} // namespace

@@ -10,8 +10,8 @@ constexpr int kNoSocket = -1;
 constexpr int kConnectionSlotCount = 20;
 
 struct ConnectionSlot {
-    int socket = kNoSocket;     // written only by the job that holds the slot
-    std::atomic<int> busy{0};   // 0 free, 1 handed out
+    int socket = kNoSocket;   // written only by the job that holds the slot
+    std::atomic<int> busy{0}; // 0 free, 1 handed out
 };
 
 extern ConnectionSlot connectionSlots[kConnectionSlotCount];

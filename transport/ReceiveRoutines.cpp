@@ -3,7 +3,9 @@
 #include "transport/LoneDotFilter.h"
 #include "transport/SocketOps.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -15,18 +17,23 @@ constexpr std::size_t kFileBuffer = 64 * 1024;
 // The running total of one fetch, reported to the window after every chunk.
 class Progress {
 public:
-    explicit Progress(const WindowHandle &window) : window_(window) {}
+    explicit Progress(const WindowHandle &window)
+        : window_(window) {}
 
+    // The text is "%ld bytes transferred " of the total; put together by hand because it
+    // is made for every chunk of a transfer.
     void add(int bytes) {
         total_ += bytes;
         if (!window_)
             return;
         char text[48];
-        std::snprintf(text, sizeof text, "%ld bytes transferred ", total_);
+        char *end = std::to_chars(text, text + 24, total_).ptr;
+        std::memcpy(end, kSuffix, sizeof kSuffix);
         SendMsg(window_, UM_STATUS, reinterpret_cast<MsgParam>(text), 0);
     }
 
 private:
+    static constexpr char kSuffix[] = " bytes transferred ";
     const WindowHandle &window_;
     long total_ = 0;
 };
@@ -93,7 +100,6 @@ int NetStoreText(const WindowHandle &window, int slot, const char *path, int len
         }
         buffer[length] = '\0';
         current = buffer;
-        std::this_thread::yield();
     }
     return closeTarget(f, result);
 }
@@ -109,7 +115,6 @@ int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, c
     while ((length = NetReceive(slot, chunk, kChunkSize)) > 0) {
         progress.add(length);
         std::fwrite(chunk, 1, length, f);
-        std::this_thread::yield();
     }
     return closeTarget(f, length < 0 ? -4 : 0);
 }
@@ -126,7 +131,6 @@ int NetSendAndStore(int slot, const char *text, const char *path) {
         length = NetReceive(slot, chunk, kChunkSize);
         if (length > 0)
             std::fwrite(chunk, 1, length, f);
-        std::this_thread::yield();
     } while (length >= kShortReply);
     return closeTarget(f, length < 0 ? -4 : 0);
 }

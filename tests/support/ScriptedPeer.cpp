@@ -41,7 +41,8 @@ void awaitClose(int s, int ms) {
 
 } // namespace
 
-ScriptedPeer::ScriptedPeer(std::vector<PeerStep> script) : script_(std::move(script)) {
+ScriptedPeer::ScriptedPeer(std::vector<PeerStep> script)
+    : script_(std::move(script)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

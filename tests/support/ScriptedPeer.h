@@ -17,13 +17,25 @@ struct PeerStep {
 };
 
 namespace peer {
-inline PeerStep readLine() { return {PeerStep::ReadLine, {}, 0}; }
-inline PeerStep send(std::string bytes) { return {PeerStep::Send, std::move(bytes), 0}; }
-inline PeerStep pause(int ms) { return {PeerStep::Pause, {}, ms}; }
-inline PeerStep close() { return {PeerStep::Close, {}, 0}; }
-inline PeerStep reset() { return {PeerStep::Reset, {}, 0}; }
+inline PeerStep readLine() {
+    return {PeerStep::ReadLine, {}, 0};
+}
+inline PeerStep send(std::string bytes) {
+    return {PeerStep::Send, std::move(bytes), 0};
+}
+inline PeerStep pause(int ms) {
+    return {PeerStep::Pause, {}, ms};
+}
+inline PeerStep close() {
+    return {PeerStep::Close, {}, 0};
+}
+inline PeerStep reset() {
+    return {PeerStep::Reset, {}, 0};
+}
 // Holds the connection open until the client closes it, at most `ms`.
-inline PeerStep awaitClientClose(int ms) { return {PeerStep::AwaitClientClose, {}, ms}; }
+inline PeerStep awaitClientClose(int ms) {
+    return {PeerStep::AwaitClientClose, {}, ms};
+}
 } // namespace peer
 
 class ScriptedPeer {

@@ -3,6 +3,8 @@
 #include "platform/Job.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -30,10 +32,17 @@ void RunJobServingMessages(const std::function<void()> &job) {
             job();
             *done = true;
             // Wakes the loop below, which waits for events.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
         },
         0);
     while (!*done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::processEvents();
+    ServeMessagesFor();
+}
+
+void ServeMessagesFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }

@@ -27,6 +27,10 @@ public:
     std::function<MsgResult(int, MsgParam, MsgParam)> onMessage;
 };
 
+// Serves the window thread's messages for a while: long enough for status texts that are
+// held back to reach their windows.
+void ServeMessagesFor(int milliseconds = 60);
+
 // Runs `job` on a job thread and serves the window thread's messages until it has ended
 // and everything it sent has been handled.
 void RunJobServingMessages(const std::function<void()> &job);

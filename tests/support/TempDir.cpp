@@ -5,7 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-TempDir::TempDir(bool enter) : entered_(enter) {
+TempDir::TempDir(bool enter)
+    : entered_(enter) {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
