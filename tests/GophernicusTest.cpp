@@ -79,8 +79,9 @@ std::string progressText(std::size_t total) {
 class GophernicusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!GopherServer::available())
-            GTEST_SKIP() << GopherServer::kProgram << " is not installed (Debian: gophernicus)";
+        // A missing server fails rather than skips: the install script must bring it.
+        ASSERT_TRUE(GopherServer::available())
+            << GopherServer::kProgram << " is not installed (Debian: gophernicus)";
         server = std::make_unique<GopherServer>();
     }
 
