@@ -1,0 +1,62 @@
+#pragma once
+
+// The record of one menu item, shaped like the fields of a Gopher menu line, and its
+// bookmark variant. Every part of the program takes an item's type, selector, host and
+// port from here.
+//
+// The fields keep their historical widths (a display string of at most 255 bytes, a host
+// of at most 79, ...), which decide what is shown and sent; the texts themselves share one
+// small allocation, so a menu of many thousand items stays small.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class GopherItem {
+public:
+    enum Field { Type, Display, Selector, Host, Port, Plus, CacheDir, FieldCount };
+
+    // Bytes a field may hold, its terminating NUL included: a longer text is cut to one
+    // byte less.
+    static constexpr std::array<int, FieldCount> kWidth = {2, 256, 256, 80, 20, 10, 256};
+
+    GopherItem();
+
+    const char *field(Field f) const { return text_.data() + start_[f]; }
+    std::string_view view(Field f) const;
+
+    const char *type() const { return field(Type); }
+    const char *display() const { return field(Display); }
+    const char *selector() const { return field(Selector); }
+    const char *host() const { return field(Host); }
+    const char *port() const { return field(Port); }
+    const char *plus() const { return field(Plus); }
+    char typeChar() const { return *field(Type); }
+
+    // Sets every field at once, each cut to its width; fields not given are empty.
+    void assign(const std::array<std::string_view, FieldCount> &fields);
+    void setField(Field f, std::string_view value);
+
+    // Pointer id of the item type's icon (see ItemIconTable), 0 for none.
+    int icon = 0;
+
+    // The next record of the batch it was allocated in, null after the last one.
+    GopherItem *next = nullptr;
+
+protected:
+    std::string text_;                            // the fields, each NUL-terminated
+    std::array<std::uint16_t, FieldCount> start_; // where each field begins in text_
+};
+
+// A bookmarked menu: the item plus the cache directory of the window it was set in.
+class BookmarkItem : public GopherItem {
+public:
+    const char *cacheDir() const { return field(CacheDir); }
+    BookmarkItem *nextBookmark() const { return static_cast<BookmarkItem *>(next); }
+};
+
+// The selector to send for an item. An empty selector field is stored as one blank, which
+// must not reach a server: real menus point at other servers' roots with an empty
+// selector, and a blank asks those servers for something else.
+std::string_view RequestSelector(const GopherItem &item);
