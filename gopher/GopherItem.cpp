@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-GopherItem::GopherItem() { assign({}); }
+GopherItem::GopherItem() {
+    assign({});
+}
 
 std::string_view GopherItem::view(Field f) const {
     const std::size_t end = f + 1 < FieldCount ? start_[f + 1] - 1 : text_.size() - 1;

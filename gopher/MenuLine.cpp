@@ -36,7 +36,9 @@ std::array<std::string_view, N> splitFields(std::string_view line) {
     return fields;
 }
 
-std::string_view blankToEmpty(std::string_view field) { return field == " " ? "" : field; }
+std::string_view blankToEmpty(std::string_view field) {
+    return field == " " ? "" : field;
+}
 
 // Type, display, selector, host, port and Gopher+ marker of a menu line, as stored in a
 // record: an empty port means the default port, an empty marker none. Returns the line's
@@ -105,4 +107,13 @@ BookmarkItem *ParseBookmarkLine(BookmarkItem *record, std::string &line) {
     record->assign(fields);
     record->icon = 0;
     return record->nextBookmark();
+}
+
+std::string FormatBookmarkLine(const GopherItem &item, std::string_view cacheDir) {
+    std::string line;
+    line.append(item.view(GopherItem::Type)).append(item.view(GopherItem::Display));
+    for (auto f : {GopherItem::Selector, GopherItem::Host, GopherItem::Port, GopherItem::Plus})
+        line.append("\t").append(item.view(f));
+    line.append("\t").append(cacheDir).append("\n");
+    return line;
 }

@@ -28,3 +28,7 @@ bool ReadLinePiece(FILE *file, std::string &line, std::size_t piece);
 // every empty field). Returns the next record of the record's batch.
 GopherItem *ParseMenuLine(GopherItem *record, std::string &line);
 BookmarkItem *ParseBookmarkLine(BookmarkItem *record, std::string &line);
+
+// The bookmark file's line for an item and the cache directory of its window: the item's
+// fields as a menu line, the directory as a sixth field, and a line feed.
+std::string FormatBookmarkLine(const GopherItem &item, std::string_view cacheDir);
