@@ -1,0 +1,20 @@
+#pragma once
+
+// A menu window's jobs. A job needs no set-up of its own to talk to windows: it starts with
+// its own reference to the window's state, reports to the window only with UM_STATUS (and
+// asks the item list for its container operations), and simply returns when done.
+
+#include "menuwin/MenuWindowState.h"
+#include "platform/Job.h"
+
+using MenuJobEntry = void (*)(std::shared_ptr<MenuWindowState>);
+
+inline bool StartMenuJob(MenuJobEntry entry, std::size_t stackSize,
+                         std::shared_ptr<MenuWindowState> state) {
+    return StartJob(entry, stackSize, std::move(state));
+}
+
+// Shows `text` in the status line of the window that started the job.
+inline void ReportStatus(const MenuWindowState &state, const char *text) {
+    SendMsg(state.client, UM_STATUS, reinterpret_cast<MsgParam>(text), 0);
+}
