@@ -22,6 +22,10 @@ constexpr int WM_USER = 4096;
 // any later message of the same job.
 constexpr int UM_STATUS = WM_USER + 4;
 
+// Sets a window's title (first parameter: NUL-terminated text, copied by the handler). A
+// job's text is sent like any other message, so the sender may reuse its buffer at once.
+constexpr int WM_SETWINDOWTEXT = WM_USER + 0x100;
+
 namespace detail {
 struct Endpoint;
 }

@@ -11,7 +11,7 @@ packages=(
   # fonts for layout and screenshots
   fonts-dejavu-core
   # real peers and tools the tests and benchmarks drive
-  gophernicus socat curl
+  gophernicus pygopherd socat curl lynx
 )
 
 missing=()

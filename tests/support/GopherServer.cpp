@@ -152,6 +152,7 @@ void GopherServer::acceptLoop() {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
+        ++connections_;
         spawnFor(connection);
         ::close(connection);
         reapFinished();

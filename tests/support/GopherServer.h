@@ -31,6 +31,8 @@ public:
     static bool available();
 
     int port() const { return port_; }
+    // Connections accepted so far: a cached menu must be shown without one.
+    int connections() const { return connections_.load(); }
     const std::filesystem::path &root() const { return root_; }
 
     // Paths are relative to the document root; missing parent directories are created. The
@@ -53,6 +55,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
     std::thread acceptor_;
     std::mutex childrenMutex_;
     std::vector<pid_t> children_;

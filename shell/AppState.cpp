@@ -1,0 +1,4 @@
+#include "shell/AppState.h"
+
+WindowHandle mainFrame;
+std::atomic<long> serverDirectory{-1};

@@ -1,0 +1,16 @@
+#pragma once
+
+// Values that start-up sets for the whole program and that every part may read.
+
+#include "platform/Messaging.h"
+
+#include <atomic>
+
+// The main window's frame: owner of message boxes, and the window whose title tells which
+// server the program is showing.
+extern WindowHandle mainFrame;
+
+// Directory number of the current server in the server list, -1 when it is not listed.
+extern std::atomic<long> serverDirectory;
+
+constexpr const char *kVersionText = "1.0";

@@ -1,0 +1,189 @@
+#include "gopher/MenuCache.h"
+
+#include "shell/ActivityLog.h"
+#include "tests/support/GopherServer.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/StatusWindow.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestMenuWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// The footer the server adds to every menu it generates from a gophermap.
+const Rows kFooter = {"i___________________________________________________________________", ""};
+
+void populate(TestMenuWindow &window) {
+    RunJobServingMessages([&] { PopulateClientWindow(window.state); });
+}
+
+void refresh(TestMenuWindow &window) {
+    RunJobServingMessages([&] { RefreshClientWindow(window.state); });
+}
+
+class MenuCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.addFile("gophermap", "0Read me\t/a.txt\n1Docs\t/docs\n7Find\t/find\n");
+        server.addFile("a.txt", "hello\n");
+        server.addFile("docs/gophermap", "0Inner\t/docs/i.txt\n");
+        fs::create_directory("3");
+    }
+
+    std::string root() const { return "127.0.0.1:" + std::to_string(server.port()); }
+
+    TempDir dir;
+    GopherServer server;
+    TestMainFrame frame;
+};
+
+TEST_F(MenuCacheTest, RootMenuIsFetchedOnceCachedAndListed) {
+    TestMenuWindow window("3/");
+    SetShortText(window.state->hostName, root());
+    populate(window);
+
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_TRUE(fs::exists("3/tarvel.net"));
+    const Rows rows = window.texts();
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(Rows(rows.begin(), rows.begin() + 3), (Rows{"0Read me", "1Docs", "7Find"}));
+    // Only menus and searches get a directory for their child window.
+    EXPECT_FALSE(fs::exists("3/0"));
+    EXPECT_TRUE(fs::is_directory("3/1"));
+    EXPECT_TRUE(fs::is_directory("3/2"));
+    EXPECT_EQ(window.statusLine, "Information Loaded OK");
+    EXPECT_EQ(window.state->busy.load(), 0);
+    EXPECT_EQ(frame.title, "Tarvel for OS/2 - 127.0.0.1");
+
+    TestMenuWindow again("3/");
+    SetShortText(again.state->hostName, root());
+    populate(again);
+    EXPECT_EQ(server.connections(), 1); // from the cache, no connection
+    EXPECT_EQ(again.texts(), rows);
+}
+
+TEST_F(MenuCacheTest, ChildMenuComesFromItsParentItem) {
+    TestMenuWindow rootWindow("3/");
+    SetShortText(rootWindow.state->hostName, root());
+    populate(rootWindow);
+
+    TestMenuWindow child("3/1/");
+    child.state->parentItem = rootWindow.list.record(1);
+    populate(child);
+    EXPECT_TRUE(fs::exists("3/1/tarvel.net"));
+    ASSERT_FALSE(child.texts().empty());
+    EXPECT_EQ(child.texts()[0], "0Inner");
+}
+
+TEST_F(MenuCacheTest, RefreshPurgesCachedChildrenAndListsAfresh) {
+    TestMenuWindow rootWindow("3/");
+    SetShortText(rootWindow.state->hostName, root());
+    populate(rootWindow);
+    TestMenuWindow child("3/1/");
+    child.state->parentItem = rootWindow.list.record(1);
+    populate(child);
+    ASSERT_TRUE(fs::exists("3/1/tarvel.net"));
+    const int before = server.connections();
+    const Rows rows = rootWindow.texts();
+
+    refresh(rootWindow);
+    EXPECT_EQ(server.connections(), before + 1);
+    EXPECT_FALSE(fs::exists("3/1/tarvel.net")); // the child will be fetched again
+    EXPECT_TRUE(fs::is_directory("3/1"));
+    EXPECT_EQ(rootWindow.texts(), rows);
+    EXPECT_EQ(rootWindow.statusLine, "Information Loaded OK");
+}
+
+TEST_F(MenuCacheTest, UnreachableServerLeavesAnEmptyListAndTheTitle) {
+    TestMenuWindow window("3/");
+    SetShortText(window.state->hostName, "127.0.0.1:1");
+    populate(window);
+    EXPECT_EQ(window.list.rowCount(), 0);
+    EXPECT_FALSE(fs::exists("3/tarvel.net"));
+    EXPECT_EQ(window.statusLine, "Information Loaded OK");
+    EXPECT_EQ(frame.title, "Tarvel for OS/2 - 127.0.0.1");
+}
+
+TEST_F(MenuCacheTest, ShortLinesAreNoItemsAndTakeNoPosition) {
+    WriteFile("3/tarvel.net", "1A\t/a\th\t70\r\n\r\n.\r\nabc\r\n7B\t/b\th\t70\r\n");
+    TestMenuWindow window("3/");
+    SetShortText(window.state->hostName, root());
+    populate(window);
+    EXPECT_EQ(window.texts(), (Rows{"1A", "7B"}));
+    EXPECT_TRUE(fs::is_directory("3/0"));
+    EXPECT_TRUE(fs::is_directory("3/1"));
+    EXPECT_FALSE(fs::exists("3/2"));
+    EXPECT_EQ(server.connections(), 0);
+
+    fs::remove_all("3/1");
+    refresh(window); // the refresh counts positions the same way
+    EXPECT_TRUE(fs::is_directory("3/1"));
+}
+
+TEST_F(MenuCacheTest, SearchSendsTheQueryAndListsOnlyTextResults) {
+    ScriptedPeer search(ScriptedPeer::chunks(
+        {"0First\t/r/1\th\t70\r\n1A menu\t/m\th\t70\r\n0Second\t/r/2\th\t70\r\n"
+         "iinfo\t\th\t70\r\n0Third\t/r/3\th\t70\r\n.\r\n"}));
+    WriteFile("3/tarvel.net", "0a\t/a\th\t70\r\n0b\t/b\th\t70\r\n0c\t/c\th\t70\r\n"
+                              "0d\t/d\th\t70\r\n7Search\t/find\t127.0.0.1\t" +
+                                  std::to_string(search.port()) + "\r\n");
+    TestMenuWindow rootWindow("3/");
+    populate(rootWindow);
+    ASSERT_EQ(rootWindow.list.rowCount(), 5);
+
+    searchText.set("gopher clients");
+    TestMenuWindow results("3/4/");
+    results.state->parentItem = rootWindow.list.record(4);
+    results.state->searchWindow = 1;
+    populate(results);
+    EXPECT_EQ(search.finish().at(0), "/find\tgopher clients\r\n");
+    EXPECT_TRUE(fs::exists("3/4.sch"));
+    EXPECT_EQ(results.texts(), (Rows{"0First", "0Second", "0Third"}));
+    EXPECT_FALSE(fs::exists("3/4/0"));
+}
+
+TEST_F(MenuCacheTest, ASecondJobLeavesABusyListAlone) {
+    WriteFile("3/tarvel.net", "1A\t/a\th\t70\r\n");
+    TestMenuWindow window("3/");
+    window.state->busy = 1; // another job is filling it
+    populate(window);
+    EXPECT_EQ(window.list.rowCount(), 0);
+    EXPECT_EQ(window.state->busy.load(), 1);
+}
+
+TEST(PurgeDirectoryTest, EmptiesTheTreeLoggingEachDeletion) {
+    TempDir dir;
+    fs::create_directories("5/1");
+    WriteFile("5/tarvel.net", "menu");
+    WriteFile("5/0.art", "text");
+    WriteFile("5/1/tarvel.net", "child menu");
+    loggingEnabled = 1;
+    OpenActivityLog();
+    PurgeDirectory("5/");
+    CloseActivityLog();
+    loggingEnabled = 0;
+    EXPECT_TRUE(fs::is_directory("5"));
+    EXPECT_TRUE(fs::is_empty("5"));
+
+    std::istringstream log(ReadFile("tarvel.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line.substr(7));
+    std::sort(lines.begin() + 1, lines.end() - 1);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Log Open", "Deleting directory:5/1 : rc=0",
+                                        "Deleting file:5/0.art", "Deleting file:5/1/tarvel.net",
+                                        "Deleting file:5/tarvel.net", "Log Closed"}));
+}
+
+} // namespace

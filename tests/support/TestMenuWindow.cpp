@@ -1,0 +1,43 @@
+#include "tests/support/TestMenuWindow.h"
+
+#include "shell/AppState.h"
+
+TestMenuWindow::TestMenuWindow(const std::string &cachePath)
+    : state(std::make_shared<MenuWindowState>()) {
+    state->client = handle();
+    state->itemList = list.handle();
+    SetShortText(state->cachePath, cachePath);
+}
+
+TestMenuWindow::~TestMenuWindow() {
+    detachHandle();
+}
+
+MsgResult TestMenuWindow::handleMessage(int msg, MsgParam p1, MsgParam) {
+    if (msg == UM_STATUS) {
+        statusLine = reinterpret_cast<const char *>(p1);
+        statuses.push_back(statusLine);
+    }
+    return 0;
+}
+
+std::vector<std::string> TestMenuWindow::texts() const {
+    std::vector<std::string> rows;
+    for (int row = 0; row < list.rowCount(); ++row)
+        rows.push_back(std::string(list.record(row)->type()) + list.record(row)->display());
+    return rows;
+}
+
+TestMainFrame::TestMainFrame() {
+    mainFrame = handle();
+}
+
+TestMainFrame::~TestMainFrame() {
+    mainFrame = WindowHandle();
+}
+
+MsgResult TestMainFrame::handleMessage(int msg, MsgParam p1, MsgParam) {
+    if (msg == WM_SETWINDOWTEXT)
+        title = reinterpret_cast<const char *>(p1);
+    return 0;
+}
