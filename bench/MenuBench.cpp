@@ -1,0 +1,134 @@
+// Times the loading of a 100,000-item menu into a real list: first from the server (fetch,
+// parse, list), then again from the cache. curl fetching the same menu and lynx rendering
+// it with -dump are timed in the same run, as whole processes.
+
+#include "gopher/MenuCache.h"
+#include "tests/support/GopherServer.h"
+#include "tests/support/StatusWindow.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestMenuWindow.h"
+
+#include <QApplication>
+#include <QTreeView>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kItems = 100000;
+
+double seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// An archive index: documents and binaries, one item in five a submenu or a search.
+// (Each of those makes the loading job create a cache directory for its child window.)
+std::string makeMenu() {
+    std::string map;
+    for (int i = 0; i < kItems; ++i) {
+        const char type = "0109000970"[i % 10];
+        map += type;
+        map += "Entry number " + std::to_string(i) + " of the great archive\t/archive/" +
+               std::to_string(i) + (type == '0' ? ".txt\n" : "\n");
+    }
+    return map;
+}
+
+// Loads the window's menu as its job does, into a list shown in a real view. Returns the
+// time until the job is done, and the number of rows listed.
+std::pair<double, int> load(const std::string &server) {
+    TestMenuWindow window("1/");
+    SetShortText(window.state->hostName, server);
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.setRootIsDecorated(false);
+    view.setModel(&window.list);
+    view.resize(600, 400);
+    view.show();
+    const auto start = Clock::now();
+    Clock::time_point end;
+    RunJobServingMessages([&] {
+        PopulateClientWindow(window.state);
+        end = Clock::now();
+    });
+    return {seconds(start, end), window.list.rowCount()};
+}
+
+// A whole process with its output sent to `output`; a negative time when it failed.
+double timeCommand(std::vector<const char *> argv, const char *output) {
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr,
+                                    const_cast<char *const *>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double s = seconds(start, Clock::now());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    GopherServer server;
+    server.addFile("gophermap", makeMenu());
+    TempDir work;
+    TestMainFrame frame;
+    const std::string name = "127.0.0.1:" + std::to_string(server.port());
+    const std::string url = "gopher://" + name + "/1/";
+
+    std::vector<double> first, cached, curl, lynx;
+    int rows = 0;
+    for (int run = 0; run < runs; ++run) {
+        std::filesystem::remove_all("1");
+        std::filesystem::create_directory("1");
+        const auto fresh = load(name);
+        const auto again = load(name);
+        rows = std::min(fresh.second, again.second);
+        first.push_back(fresh.first);
+        cached.push_back(again.first);
+        curl.push_back(timeCommand({"curl", "-s", url.c_str()}, "curl.out"));
+        lynx.push_back(timeCommand({"lynx", "-dump", url.c_str()}, "lynx.out"));
+        std::printf("run %d: first load %.3f s, cached load %.3f s, curl %.3f s, lynx -dump "
+                    "%.3f s (%d rows listed)\n",
+                    run + 1, fresh.first, again.first, curl.back(), lynx.back(), rows);
+    }
+    const double f = median(first), c = median(cached), cu = median(curl), ly = median(lynx);
+    std::printf("\nmedian of %d runs, %d-item menu:\n", runs, kItems);
+    std::printf("  first load (fetch and list) %.3f s: %.2f of curl's fetch, %.2f of lynx -dump "
+                "(aim < 0.50)\n",
+                f, f / cu, f / ly);
+    std::printf("  cached load into the list   %.3f s (aim < 0.300 s)\n", c);
+    const bool listed = rows >= kItems;
+    std::printf("  rows listed: %d %s\n", rows, listed ? "(all items)" : "(ITEMS MISSING)");
+    return listed && cu > 0 && ly > 0 ? 0 : 1;
+}
