@@ -2,6 +2,7 @@
 
 #include "shell/ActivityLog.h"
 #include "tests/support/GopherServer.h"
+#include "tests/support/PyGopherServer.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
@@ -159,6 +160,29 @@ TEST_F(MenuCacheTest, ASecondJobLeavesABusyListAlone) {
     populate(window);
     EXPECT_EQ(window.list.rowCount(), 0);
     EXPECT_EQ(window.state->busy.load(), 1);
+}
+
+// This server ends menus without a lone-dot line and marks its items as Gopher+ items.
+TEST(PyGopherMenuTest, MenuWithoutDotLineIsListedWithItsGopherPlusFields) {
+    TempDir dir;
+    ASSERT_TRUE(PyGopherServer::available()) << "pygopherd is not installed";
+    PyGopherServer server;
+    server.addFile("a.txt", "hello\n");
+    server.addFile("sub/b.txt", "inner\n");
+    std::filesystem::create_directory("4");
+    TestMainFrame frame;
+    TestMenuWindow window("4/");
+    SetShortText(window.state->hostName, "127.0.0.1:" + std::to_string(server.port()));
+    populate(window);
+    ASSERT_EQ(window.texts(), (Rows{"0a", "1sub"})); // it drops the extensions
+    EXPECT_STREQ(window.list.record(1)->plus(), "+");
+    EXPECT_STREQ(window.list.record(1)->host(), "127.0.0.1");
+    EXPECT_TRUE(fs::is_directory("4/1"));
+
+    TestMenuWindow child("4/1/");
+    child.state->parentItem = window.list.record(1);
+    populate(child);
+    EXPECT_EQ(child.texts(), (Rows{"0b"}));
 }
 
 TEST(PurgeDirectoryTest, EmptiesTheTreeLoggingEachDeletion) {
