@@ -1,0 +1,168 @@
+#include "shell/PresentationMemory.h"
+
+#include "shell/Settings.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QFontInfo>
+#include <QMdiArea>
+#include <QPalette>
+#include <QWidget>
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+// What the user sees of a scroll area is its viewport, so its roles tell which palette
+// colours are the background and the text.
+QWidget *visiblePart(QWidget *widget) {
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
+        return area->viewport();
+    return widget;
+}
+
+QPalette::ColorRole backgroundRoleOf(QWidget *widget) {
+    return visiblePart(widget)->backgroundRole();
+}
+
+QPalette::ColorRole foregroundRoleOf(QWidget *widget) {
+    return visiblePart(widget)->foregroundRole();
+}
+
+QColor colourOf(QWidget *widget, QPalette::ColorRole role) {
+    return widget->palette().color(QPalette::Active, role);
+}
+
+// Only a colour set on the widget (or given to it by its window) is the user's choice; one
+// that merely follows a change of the application's palette is not kept.
+bool colourSetOn(QWidget *widget, QPalette::ColorRole role) {
+    return widget->palette().isBrushSet(QPalette::Active, role);
+}
+
+bool fontSetOn(QWidget *widget) {
+    const uint chosen = QFont::FamilyResolved | QFont::FamiliesResolved | QFont::SizeResolved;
+    return (widget->font().resolveMask() & chosen) != 0;
+}
+
+// A workspace paints its background with a brush of its own rather than the palette.
+void followBackground(QWidget *widget, const QColor &colour) {
+    if (auto *workspace = qobject_cast<QMdiArea *>(widget))
+        workspace->setBackground(colour);
+}
+
+// The size of "size.face", or 0 when value does not start with a positive size and a dot.
+int fontSizeOf(const std::string &value) {
+    if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0])))
+        return 0;
+    const std::size_t dot = value.find_first_not_of("0123456789");
+    if (dot == std::string::npos || value[dot] != '.' || dot + 1 == value.size())
+        return 0;
+    return NumberAt(value, 0);
+}
+
+void writeIfKept(const std::string &key, const std::string &value) {
+    if (!key.empty())
+        WriteSetting(key.c_str(), value.c_str());
+}
+
+} // namespace
+
+void SetPresentationColour(QWidget *window, const QColor &colour, ColourRole role) {
+    QPalette palette = window->palette();
+    if (role == ColourRole::Background) {
+        palette.setColor(QPalette::Base, colour);
+        palette.setColor(QPalette::Window, colour);
+    } else {
+        palette.setColor(QPalette::Text, colour);
+        palette.setColor(QPalette::WindowText, colour);
+    }
+    window->setPalette(palette);
+    if (role == ColourRole::Background)
+        followBackground(window, colour);
+}
+
+std::string FormatColour(const QColor &colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d,%03d,%03d", colour.red(), colour.green(), colour.blue());
+    return text;
+}
+
+std::string FormatFont(const QFont &font) {
+    // A font sized in pixels has no point size of its own; take the one it renders at.
+    const int size = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
+    return std::to_string(size) + "." + font.family().toStdString();
+}
+
+void ApplyStoredColour(QWidget *window, const char *key, ColourRole role) {
+    const std::string value = ReadSetting(key, "");
+    if (value.empty())
+        return;
+    const QColor colour(NumberAt(value, 0) & 0xFF, NumberAt(value, 4) & 0xFF,
+                        NumberAt(value, 8) & 0xFF);
+    SetPresentationColour(window, colour, role);
+}
+
+void ApplyStoredFont(QWidget *window, const char *key) {
+    const std::string value = ReadSetting(key, "");
+    const int size = fontSizeOf(value);
+    if (size <= 0)
+        return;
+    QFont font = window->font();
+    font.setFamily(QString::fromStdString(value.substr(value.find('.') + 1)));
+    font.setPointSize(size);
+    window->setFont(font);
+}
+
+PresentationMemory::PresentationMemory(QWidget *widget, const char *backgroundKey,
+                                       const char *foregroundKey, const char *fontKey)
+    : QObject(widget)
+    , widget_(widget)
+    , backgroundKey_(backgroundKey ? backgroundKey : "")
+    , foregroundKey_(foregroundKey ? foregroundKey : "")
+    , fontKey_(fontKey ? fontKey : "") {
+    if (!fontKey_.empty())
+        ApplyStoredFont(widget_, fontKey_.c_str());
+    if (!backgroundKey_.empty())
+        ApplyStoredColour(widget_, backgroundKey_.c_str(), ColourRole::Background);
+    if (!foregroundKey_.empty())
+        ApplyStoredColour(widget_, foregroundKey_.c_str(), ColourRole::Foreground);
+    // Watching starts only now, so the stored values just applied are not written back.
+    remember();
+    widget_->installEventFilter(this);
+}
+
+bool PresentationMemory::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == widget_ && event->type() == QEvent::PaletteChange)
+        storeColours();
+    else if (watched == widget_ && event->type() == QEvent::FontChange)
+        storeFont();
+    return QObject::eventFilter(watched, event);
+}
+
+void PresentationMemory::remember() {
+    background_ = colourOf(widget_, backgroundRoleOf(widget_));
+    foreground_ = colourOf(widget_, foregroundRoleOf(widget_));
+    font_ = widget_->font();
+}
+
+void PresentationMemory::storeColours() {
+    const QPalette::ColorRole backRole = backgroundRoleOf(widget_);
+    const QPalette::ColorRole foreRole = foregroundRoleOf(widget_);
+    const QColor background = colourOf(widget_, backRole);
+    const QColor foreground = colourOf(widget_, foreRole);
+    if (background != background_ && colourSetOn(widget_, backRole)) {
+        followBackground(widget_, background);
+        writeIfKept(backgroundKey_, FormatColour(background));
+    }
+    if (foreground != foreground_ && colourSetOn(widget_, foreRole))
+        writeIfKept(foregroundKey_, FormatColour(foreground));
+    remember();
+}
+
+void PresentationMemory::storeFont() {
+    const QFont font = widget_->font();
+    if (FormatFont(font) != FormatFont(font_) && fontSetOn(widget_))
+        writeIfKept(fontKey_, FormatFont(font));
+    remember();
+}
