@@ -1,0 +1,227 @@
+#include "shell/ServerDialog.h"
+
+#include "shell/ActivityLog.h"
+#include "shell/Settings.h"
+#include "shell/UiSeams.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <functional>
+
+int serverDialogBusy = 0;
+
+namespace {
+
+constexpr int kNameRole = Qt::UserRole; // the name's bytes, exactly as the file holds them
+
+const QString kCannotWriteServerFile =
+    QStringLiteral("The server list %1 could not be written.").arg(kServerFileName);
+
+// Names are kept as bytes; the screen shows them as UTF-8 where that is valid, else Latin-1.
+QString displayText(const QByteArray &bytes) {
+    const QString text = QString::fromUtf8(bytes);
+    return text.toUtf8() == bytes ? text : QString::fromLatin1(bytes);
+}
+
+// A name the server file can hold as one line.
+bool fitsOneLine(const QString &name) {
+    return !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r')) &&
+           !name.contains(QChar(0));
+}
+
+QListWidgetItem *newRow(const QByteArray &name) {
+    auto *item = new QListWidgetItem(displayText(name));
+    item->setData(kNameRole, name);
+    return item;
+}
+
+QListWidgetItem *firstRow(const QListWidget *list,
+                          const std::function<bool(const QString &)> &matches) {
+    for (int row = 0; row < list->count(); ++row)
+        if (matches(list->item(row)->text()))
+            return list->item(row);
+    return nullptr;
+}
+
+// The wait pointer and the busy flag for as long as cache directories are being changed.
+class BusyScope {
+public:
+    BusyScope() {
+        serverDialogBusy = 1;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyScope() {
+        QApplication::restoreOverrideCursor();
+        serverDialogBusy = 0;
+    }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+};
+
+} // namespace
+
+ServerDialog::ServerDialog(QWidget *parent)
+    : QDialog(parent) {
+    buildControls();
+    loadServers();
+    selectStoredServer();
+    name_->setFocus();
+    serverDialogBusy = 0;
+}
+
+void ServerDialog::buildControls() {
+    setWindowTitle(QStringLiteral("Select Tarvel Server"));
+    auto *prompt = new QLabel(
+        QStringLiteral("Select a server from the list below or enter a new name and press Add"));
+    prompt->setTextFormat(Qt::PlainText);
+    prompt->setWordWrap(true);
+    name_ = new QLineEdit;
+    name_->setMaxLength(kMaxSettingLength);
+    list_ = new QListWidget;
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    ok_ = new QPushButton(QStringLiteral("OK"));
+    ok_->setDefault(true);
+    add_ = new QPushButton(QStringLiteral("&Add"));
+    remove_ = new QPushButton(QStringLiteral("&Remove"));
+    cancel_ = new QPushButton(QStringLiteral("&Cancel"));
+    help_ = new QPushButton(QStringLiteral("&Help"));
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *button : {ok_, add_, remove_, cancel_, help_})
+        buttons->addWidget(button);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(prompt);
+    layout->addWidget(name_);
+    layout->addWidget(list_);
+    layout->addLayout(buttons);
+
+    // The entry field and the list act as one control: picking a server shows its name, and
+    // typing a listed name picks that server, so the two never name different servers.
+    connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
+        if (current && name_->text() != current->text())
+            name_->setText(current->text());
+    });
+    connect(name_, &QLineEdit::textEdited, this, &ServerDialog::followTypedName);
+    connect(add_, &QPushButton::clicked, this, &ServerDialog::addTypedName);
+    connect(remove_, &QPushButton::clicked, this, &ServerDialog::removeSelectedServer);
+    connect(ok_, &QPushButton::clicked, this, &ServerDialog::acceptServer);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    const auto showHelp = [] { ShowHelpPanel(kServerDialogHelpPanel); };
+    connect(help_, &QPushButton::clicked, this, showHelp);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, showHelp);
+}
+
+void ServerDialog::loadServers() {
+    entries_ = ReadServerFile();
+    for (const ServerEntry &entry : entries_)
+        list_->addItem(newRow(QByteArray::fromStdString(entry.name)));
+}
+
+// Picks the stored current server: the same name if it is listed, else the first name that
+// begins with it, ignoring case, so a name that is a prefix of another still finds itself.
+void ServerDialog::selectStoredServer() {
+    const QString stored = displayText(QByteArray::fromStdString(ReadSetting("Server", "")));
+    if (stored.isEmpty())
+        return;
+    QListWidgetItem *item = firstRow(list_, [&](const QString &t) { return t == stored; });
+    if (!item)
+        item = firstRow(
+            list_, [&](const QString &t) { return t.compare(stored, Qt::CaseInsensitive) == 0; });
+    if (!item)
+        item = firstRow(
+            list_, [&](const QString &t) { return t.startsWith(stored, Qt::CaseInsensitive); });
+    if (item)
+        list_->setCurrentItem(item);
+}
+
+void ServerDialog::followTypedName(const QString &text) {
+    if (QListWidgetItem *item = firstRow(list_, [&](const QString &t) { return t == text; })) {
+        list_->setCurrentItem(item);
+        return;
+    }
+    list_->setCurrentItem(nullptr);
+    list_->clearSelection();
+}
+
+void ServerDialog::addTypedName() {
+    const QString text = name_->text();
+    if (text.isEmpty() || !fitsOneLine(text))
+        return;
+    if (firstRow(list_, [&](const QString &t) { return t.startsWith(text, Qt::CaseInsensitive); }))
+        return;
+    QListWidgetItem *item = newRow(text.toUtf8());
+    list_->addItem(item);
+    list_->setCurrentItem(item);
+}
+
+QListWidgetItem *ServerDialog::selectedServer() const {
+    QListWidgetItem *item = list_->currentItem();
+    return item && item->isSelected() && item->text() == name_->text() ? item : nullptr;
+}
+
+// Removes the server that is both selected and named in the entry field; with none there
+// is nothing the user can have meant, and the command does not apply.
+void ServerDialog::removeSelectedServer() {
+    QListWidgetItem *item = selectedServer();
+    if (!item) {
+        Beep(100, 100);
+        return;
+    }
+    const int row = list_->row(item);
+    if (static_cast<std::size_t>(row) < entries_.size()) {
+        bool removed = false;
+        {
+            BusyScope busy;
+            removed = RemoveServer(entries_, static_cast<std::size_t>(row));
+        }
+        if (!removed) {
+            ShowMessageBox(this, kCannotWriteServerFile, QMessageBox::Warning);
+            return;
+        }
+    }
+    // No neighbour takes its place: a second Remove must not hit another server unasked.
+    const QSignalBlocker blocker(list_);
+    list_->setCurrentItem(nullptr);
+    delete list_->takeItem(row);
+    list_->clearSelection();
+}
+
+QByteArray ServerDialog::chosenName() const {
+    if (QListWidgetItem *item = selectedServer())
+        return item->data(kNameRole).toByteArray();
+    return name_->text().toUtf8();
+}
+
+std::vector<ServerEntry> ServerDialog::workingList() const {
+    std::vector<ServerEntry> servers = entries_;
+    for (int row = static_cast<int>(entries_.size()); row < list_->count(); ++row)
+        servers.push_back({list_->item(row)->data(kNameRole).toByteArray().toStdString()});
+    return servers;
+}
+
+void ServerDialog::acceptServer() {
+    const QByteArray name = chosenName();
+    LogMessage("Setting Server:%s", name.constData());
+    if (!name.isEmpty()) {
+        WriteSetting("Server", name.constData());
+        // Closed and opened again so that the new server is in the file at once.
+        CloseProfile();
+        OpenProfile();
+        if (!WriteServerFile(NumberServerEntries(workingList())))
+            ShowMessageBox(this, kCannotWriteServerFile, QMessageBox::Warning);
+    }
+    done(1);
+}
+
+int ShowServerDialog(QWidget *parent) {
+    ServerDialog dialog(parent);
+    return dialog.exec() == 1 ? 1 : 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// The few ways the program reaches the user outside its own windows: beeps, message boxes
+// and help panels. Each goes through one function here whose work can be replaced: the help
+// window installs itself when it exists, and tests record what would have been shown.
+// Window thread only.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// A command that does not apply: Beep(100, 100).
+void Beep(int hz, int ms);
+
+// Shows help panel `panel`; does nothing until a help window has installed itself.
+void ShowHelpPanel(int panel);
+
+// A message box titled "Tarvel" with one OK button, modal to owner (or to the whole
+// program when owner is null). The text is shown as plain text.
+void ShowMessageBox(QWidget *owner, const QString &text,
+                    QMessageBox::Icon icon = QMessageBox::Information);
+
+using BeepHandler = std::function<void(int hz, int ms)>;
+using HelpPanelHandler = std::function<void(int panel)>;
+using MessageBoxHandler =
+    std::function<void(QWidget *owner, const QString &text, QMessageBox::Icon icon)>;
+
+// Each returns the handler it replaces; an empty handler brings back the built-in work.
+BeepHandler SetBeepHandler(BeepHandler handler);
+HelpPanelHandler SetHelpPanelHandler(HelpPanelHandler handler);
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

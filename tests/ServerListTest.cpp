@@ -1,0 +1,261 @@
+#include "shell/ServerList.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string S(1, kServerSeparator);
+
+// Every file the process writes from here on fails past its first byte: a full disk, and
+// one that stops root as well as anybody else.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// Records every rename of the renumbering and still carries it out.
+class RenameRecorder {
+public:
+    RenameRecorder()
+        : original_(renameServerDirectory) {
+        renameServerDirectory = [this](const std::string &from, const std::string &to) {
+            renames.emplace_back(from, to);
+            original_(from, to);
+        };
+    }
+    ~RenameRecorder() { renameServerDirectory = original_; }
+    std::vector<std::pair<std::string, std::string>> renames;
+
+private:
+    std::function<void(const std::string &, const std::string &)> original_;
+};
+
+// The cache directory of a server, with a marker naming its server and a child menu below
+// it, so that a test can tell whose cache a directory holds after renumbering.
+void makeCache(long number, const std::string &server) {
+    fs::create_directories(std::to_string(number) + "/3");
+    WriteFile(std::to_string(number) + "/marker.txt", server);
+    WriteFile(std::to_string(number) + "/3/tarvel.net", "menu of " + server);
+}
+
+std::string cacheOwner(long number) {
+    const fs::path marker = std::to_string(number) + "/marker.txt";
+    return fs::exists(marker) ? ReadFile(marker) : "(none)";
+}
+
+// Five servers s0..s4 numbered as the dialog writes them, each with its cache.
+std::vector<ServerEntry> fiveServers() {
+    std::string file;
+    for (int i = 0; i < 5; ++i) {
+        file += "s" + std::to_string(i) + S + std::to_string(i) + "\n";
+        makeCache(i, "s" + std::to_string(i));
+    }
+    WriteFile(kServerFileName, file);
+    return ReadServerFile();
+}
+
+// Every numbered server in the file finds its own cache under the number the lookup gives it.
+void expectFileAndCacheAgree() {
+    for (const ServerEntry &entry : ReadServerFile()) {
+        if (!entry.numbered)
+            continue;
+        EXPECT_EQ(ServerDirectoryNumber(entry.name), entry.number) << entry.name;
+        EXPECT_EQ(cacheOwner(entry.number), entry.name);
+    }
+}
+
+class ServerListTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(ServerListTest, LookupTakesTheLastExactLineForTheHost) {
+    struct Case {
+        std::string file;
+        std::string host;
+        long number;
+    };
+    const std::vector<Case> cases = {
+        {"a" + S + "1\nb" + S + "2\na" + S + "4\n", "a", 4},
+        {"Gopher.Example" + S + "0\ngopher.example" + S + "1\n", "Gopher.Example", 0},
+        {"Gopher.Example" + S + "0\ngopher.example" + S + "1\n", "gopher.example", 1},
+        {"Gopher.Example" + S + "0\ngopher.example" + S + "1\n", "GOPHER.EXAMPLE", -1},
+        {"gopher.example.org" + S + "0\n", "gopher.example", -1},
+        {"host:7070" + S + "3\r\nhost" + S + "5\r\n", "host:7070", 3},
+        {"a\nb" + S + "1", "a", -1},
+        {"a\nb" + S + "1", "b", 1},
+        {"neg" + S + "-1\n", "neg", -1},
+        {"a" + S + "2\na" + S + "junk\na" + S + "99999999999\n", "a", 2},
+        {"a" + S + "7 trailing\n", "a", 7},
+        {"", "a", -1},
+    };
+    for (const Case &c : cases) {
+        WriteFile(kServerFileName, c.file);
+        EXPECT_EQ(ServerDirectoryNumber(c.host), c.number) << c.host << " in " << c.file;
+    }
+    fs::remove(kServerFileName);
+    EXPECT_EQ(ServerDirectoryNumber("a"), -1);
+}
+
+TEST_F(ServerListTest, AddAppendsTheNextNumberAndCreatesItsDirectory) {
+    struct Case {
+        bool fileExists;
+        std::string file;
+        std::string host;
+        std::string expected;
+        long createdDirectory; // -1: none
+    };
+    const std::vector<Case> cases = {
+        {false, "", "gopher.example", "gopher.example" + S + "0\n", 0},
+        {true, "", "gopher.example", "gopher.example" + S + "0\n", 0},
+        // A host that begins a listed name counts as present.
+        {true, "gopher.example.org" + S + "0\n", "gopher.example", "gopher.example.org" + S + "0\n",
+         -1},
+        {true, "Host" + S + "0\n", "host", "Host" + S + "0\nhost" + S + "1\n", 1},
+        // The number follows the last numbered line, not the count of lines.
+        {true, "a" + S + "0\njunk\nb" + S + "5\n", "c",
+         "a" + S + "0\njunk\nb" + S + "5\nc" + S + "6\n", 6},
+        // A last line without its line end is not joined to the new one.
+        {true, "a" + S + "0", "b", "a" + S + "0\nb" + S + "1\n", 1},
+        // Names from a server that would break the file's lines are left out.
+        {true, "a" + S + "0\n", "evil\nb", "a" + S + "0\n", -1},
+        {true, "a" + S + "0\n", "x" + S + "9", "a" + S + "0\n", -1},
+        {true, "a" + S + "0\n", "", "a" + S + "0\n", -1},
+    };
+    for (const Case &c : cases) {
+        TempDir fresh;
+        if (c.fileExists)
+            WriteFile(kServerFileName, c.file);
+        AddServerToList(c.host);
+        EXPECT_EQ(ReadFile(kServerFileName), c.expected) << c.host;
+        std::vector<std::string> dirs;
+        for (const auto &entry : fs::directory_iterator("."))
+            if (entry.is_directory())
+                dirs.push_back(entry.path().filename().string());
+        const std::vector<std::string> expectedDirs =
+            c.createdDirectory < 0 ? std::vector<std::string>{}
+                                   : std::vector<std::string>{std::to_string(c.createdDirectory)};
+        EXPECT_EQ(dirs, expectedDirs) << c.host;
+    }
+}
+
+TEST_F(ServerListTest, FileRoundTripKeepsBytesAndNumbersNewEntriesAfterTheHighest) {
+    WriteFile(kServerFileName, "caf\xE9" + S + "1\r\n\nplain\nb" + S + "0\n");
+    std::vector<ServerEntry> entries = ReadServerFile();
+    ASSERT_EQ(entries.size(), 3u); // the blank line is no server
+    EXPECT_EQ(entries[0].name, "caf\xE9");
+    EXPECT_FALSE(entries[1].numbered);
+
+    ASSERT_TRUE(WriteServerFile(entries));
+    EXPECT_EQ(ReadFile(kServerFileName), "caf\xE9" + S + "1\nplain\nb" + S + "0\n");
+
+    entries.push_back({"new"});
+    const std::vector<ServerEntry> numbered = NumberServerEntries(entries);
+    std::vector<long> numbers;
+    for (const ServerEntry &entry : numbered)
+        numbers.push_back(entry.numbered ? entry.number : -100);
+    EXPECT_EQ(numbers, (std::vector<long>{1, 2, 0, 3}));
+
+    // A list the program wrote itself, with names added after it: entry i numbered i.
+    std::vector<ServerEntry> own = {{"a", 0, true}, {"b", 1, true}, {"c"}, {"d"}};
+    numbers.clear();
+    for (const ServerEntry &entry : NumberServerEntries(own))
+        numbers.push_back(entry.number);
+    EXPECT_EQ(numbers, (std::vector<long>{0, 1, 2, 3}));
+}
+
+TEST_F(ServerListTest, RemovingAServerMovesTheCachesAboveItDownLowestFirst) {
+    std::vector<ServerEntry> entries = fiveServers();
+    RenameRecorder recorder;
+    ASSERT_TRUE(RemoveServer(entries, 2));
+
+    using Renames = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(recorder.renames, (Renames{{"3", "2"}, {"4", "3"}}));
+    EXPECT_EQ(cacheOwner(0), "s0");
+    EXPECT_EQ(cacheOwner(1), "s1");
+    EXPECT_EQ(cacheOwner(2), "s3");
+    EXPECT_EQ(ReadFile("2/3/tarvel.net"), "menu of s3");
+    EXPECT_EQ(cacheOwner(3), "s4");
+    EXPECT_FALSE(fs::exists("4"));
+    EXPECT_EQ(ReadFile(kServerFileName),
+              "s0" + S + "0\ns1" + S + "1\ns3" + S + "2\ns4" + S + "3\n");
+    EXPECT_EQ(entries.size(), 4u);
+    expectFileAndCacheAgree();
+}
+
+TEST_F(ServerListTest, RemovingTheLastServerRenamesNothing) {
+    std::vector<ServerEntry> entries = fiveServers();
+    RenameRecorder recorder;
+    ASSERT_TRUE(RemoveServer(entries, 4));
+    EXPECT_TRUE(recorder.renames.empty());
+    EXPECT_FALSE(fs::exists("4"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(cacheOwner(i), "s" + std::to_string(i));
+    expectFileAndCacheAgree();
+}
+
+// In a file whose numbers are not the positions, the server removed from the list is the
+// one whose cache goes, and every other server keeps its own.
+TEST_F(ServerListTest, RemoveDeletesTheServersOwnNumberNotItsPosition) {
+    WriteFile(kServerFileName, "a" + S + "2\nb" + S + "0\nloose\nc" + S + "1\n");
+    makeCache(0, "b");
+    makeCache(1, "c");
+    makeCache(2, "a");
+    std::vector<ServerEntry> entries = ReadServerFile();
+
+    ASSERT_TRUE(RemoveServer(entries, 1)); // b, number 0
+    EXPECT_EQ(ReadFile(kServerFileName), "a" + S + "1\nloose\nc" + S + "0\n");
+    EXPECT_EQ(cacheOwner(0), "c");
+    EXPECT_EQ(cacheOwner(1), "a");
+    EXPECT_FALSE(fs::exists("2"));
+    expectFileAndCacheAgree();
+
+    // A line without a number owns no directory: only the line goes.
+    RenameRecorder recorder;
+    ASSERT_TRUE(RemoveServer(entries, 1));
+    EXPECT_TRUE(recorder.renames.empty());
+    EXPECT_EQ(ReadFile(kServerFileName), "a" + S + "1\nc" + S + "0\n");
+    expectFileAndCacheAgree();
+}
+
+TEST_F(ServerListTest, FailedWritesKeepTheOldFileAndEveryCache) {
+    std::vector<ServerEntry> entries = fiveServers();
+    const std::string before = ReadFile(kServerFileName);
+    {
+        FileSizeLimit full;
+        EXPECT_FALSE(WriteServerFile(entries));
+        EXPECT_FALSE(RemoveServer(entries, 2));
+    }
+    EXPECT_EQ(ReadFile(kServerFileName), before);
+    EXPECT_EQ(entries.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cacheOwner(i), "s" + std::to_string(i));
+    EXPECT_FALSE(fs::exists(std::string(kServerFileName) + ".new"));
+}
+
+} // namespace
