@@ -4,94 +4,65 @@
 
 #include <QStringDecoder>
 
-#include <algorithm>
+void RecordListModel::removeAllColumns() {
+    if (columns_.empty())
+        return;
+    beginRemoveColumns({}, 0, static_cast<int>(columns_.size()) - 1);
+    columns_.clear();
+    endRemoveColumns();
+}
+
+void RecordListModel::insertColumnSet(std::span<const ListColumn> set) {
+    if (set.empty())
+        return;
+    beginInsertColumns({}, 0, static_cast<int>(set.size()) - 1);
+    columns_.insert(columns_.begin(), set.begin(), set.end());
+    endInsertColumns();
+}
+
+int RecordListModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant RecordListModel::data(const QModelIndex &index, int role) const {
+    const GopherItem *item = index.isValid() ? recordAt(index.row()) : nullptr;
+    if (!item || index.column() >= columnCount())
+        return {};
+    const ListColumn &column = columns_[index.column()];
+    switch (role) {
+    case Qt::DecorationRole:
+        if (column.kind == ListColumn::IconData && iconFor_ && item->icon)
+            return iconFor_(item->icon);
+        return {};
+    case Qt::DisplayRole:
+        if (column.kind == ListColumn::TextData)
+            return DecodeDisplayText(item->view(column.field));
+        return {};
+    case Qt::TextAlignmentRole:
+        return static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(columns_[section].title);
+    if (role == Qt::TextAlignmentRole)
+        return static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
 
 ItemListModel::ItemListModel(QObject *parent)
-    : QAbstractTableModel(parent) {}
+    : RecordTableModel<GopherItem>(parent) {
+    insertColumnSet(GopherColumnSet);
+}
 
 // Jobs must not reach a model that is half gone.
 ItemListModel::~ItemListModel() {
     detachHandle();
-}
-
-GopherItem *ItemListModel::allocItemRecords(int count) {
-    if (count <= 0)
-        return nullptr;
-    auto records = std::make_shared<GopherItem[]>(count);
-    for (int i = 0; i + 1 < count; ++i)
-        records[i].next = &records[i + 1];
-    batches_.push_back({records, count});
-    return records.get();
-}
-
-const ItemListModel::Batch *ItemListModel::batchOf(const GopherItem *record) const {
-    for (const auto &b : batches_)
-        if (record >= b.records.get() && record < b.records.get() + b.count)
-            return &b;
-    return nullptr;
-}
-
-int ItemListModel::insertItemRecords(GopherItem *first, int count) {
-    const Batch *batch = first ? batchOf(first) : nullptr;
-    if (!batch || count <= 0)
-        return 0;
-    const int offset = static_cast<int>(first - batch->records.get());
-    count = std::min(count, batch->count - offset);
-    const int row = static_cast<int>(rows_.size());
-    beginInsertRows({}, row, row + count - 1);
-    rows_.reserve(rows_.size() + count);
-    for (int i = 0; i < count; ++i)
-        rows_.emplace_back(batch->records, first + i); // shares the batch's ownership
-    endInsertRows();
-    return count;
-}
-
-void ItemListModel::removeAllItemRecords() {
-    beginResetModel();
-    rows_.clear();
-    batches_.clear();
-    endResetModel();
-}
-
-void ItemListModel::invalidateItemRecords() {
-    if (!rows_.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
-}
-
-std::shared_ptr<const GopherItem> ItemListModel::record(int row) const {
-    return row >= 0 && row < rowCount() ? rows_[row] : nullptr;
-}
-
-int ItemListModel::rowOf(const GopherItem *item) const {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].get() == item)
-            return static_cast<int>(i);
-    return -1;
-}
-
-int ItemListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int ItemListModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant ItemListModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const GopherItem &item = *rows_[index.row()];
-    if (index.column() == TypeColumn && role == Qt::DecorationRole && iconFor_ && item.icon)
-        return iconFor_(item.icon);
-    if (index.column() == DescriptionColumn && role == Qt::DisplayRole)
-        return DecodeDisplayText(item.view(GopherItem::Display));
-    return {};
-}
-
-QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return section == TypeColumn ? tr("Type") : tr("Description");
 }
 
 MsgResult ItemListModel::handleMessage(int msg, MsgParam p1, MsgParam p2) {

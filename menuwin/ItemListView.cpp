@@ -1,0 +1,184 @@
+#include "menuwin/ItemListView.h"
+
+#include "resources/ItemIcons.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+bool IsIconColumn(const QModelIndex &index) {
+    const auto *model = dynamic_cast<const RecordListModel *>(index.model());
+    return model && index.column() >= 0 && index.column() < model->columnCount() &&
+           model->columns()[index.column()].kind == ListColumn::IconData;
+}
+
+// The view measures only its first row and gives every row that height. A menu often
+// starts with information lines, which have no icon; measured as they are, they would
+// leave every icon below them clipped. So an icon cell is measured as holding an icon,
+// whether it has one or not.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (IsIconColumn(index))
+            size = size.expandedTo(iconCellSize(option));
+        return size;
+    }
+
+    static QSize iconCellSize(const QStyleOptionViewItem &option) {
+        QStyleOptionViewItem cell = option;
+        cell.features = QStyleOptionViewItem::HasDecoration;
+        cell.text.clear();
+        const QWidget *widget = option.widget;
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), widget);
+    }
+};
+
+} // namespace
+
+ItemListView::ItemListView(QWidget *parent)
+    : QTreeView(parent) {
+    setItemDelegate(new RowDelegate(this));
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    // A menu of a hundred thousand items must load at once; rows of one height are laid
+    // out without measuring each.
+    setUniformRowHeights(true);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectRows);
+    setAllColumnsShowFocus(true);
+    setIconSize(QSize(kIconSize, kIconSize));
+    // Finding a record places it a few pixels below the top, which needs pixel steps.
+    setVerticalScrollMode(ScrollPerPixel);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(true);
+}
+
+void ItemListView::setModel(QAbstractItemModel *model) {
+    disconnect(columnsInserted_);
+    QTreeView::setModel(model);
+    if (RecordListModel *records = recordModel()) {
+        records->setIconProvider(ItemTypeIcon);
+        columnsInserted_ = connect(records, &QAbstractItemModel::columnsInserted, this,
+                                   [this] { fitIconColumns(); });
+        fitIconColumns();
+    }
+}
+
+RecordListModel *ItemListView::recordModel() const {
+    return dynamic_cast<RecordListModel *>(model());
+}
+
+void ItemListView::fitIconColumns() {
+    const RecordListModel *model = recordModel();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int cellWidth = RowDelegate::iconCellSize(option).width();
+    for (int i = 0; i < model->columnCount(); ++i)
+        if (model->columns()[i].kind == ListColumn::IconData)
+            header()->resizeSection(i, std::max(cellWidth, header()->sectionSizeHint(i)));
+}
+
+std::shared_ptr<const GopherItem> ItemListView::firstRecord() const {
+    const RecordListModel *model = recordModel();
+    return model ? model->sharedRecord(0) : nullptr;
+}
+
+std::shared_ptr<const GopherItem> ItemListView::nextRecord(const GopherItem *record) const {
+    const RecordListModel *model = recordModel();
+    const int row = model && record ? model->rowOf(record) : -1;
+    return row < 0 ? nullptr : model->sharedRecord(row + 1);
+}
+
+std::shared_ptr<const GopherItem> ItemListView::firstSelectedRecord() const {
+    const RecordListModel *model = recordModel();
+    if (!model)
+        return nullptr;
+    int first = -1;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    return model->sharedRecord(first);
+}
+
+void ItemListView::selectRecord(const GopherItem *record) {
+    const RecordListModel *model = recordModel();
+    const int row = model && record ? model->rowOf(record) : -1;
+    if (row < 0)
+        return;
+    selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+}
+
+std::shared_ptr<const GopherItem> ItemListView::findText(const QString &text,
+                                                         const GopherItem *after) const {
+    const RecordListModel *model = recordModel();
+    if (!model)
+        return nullptr;
+    int row = 0;
+    if (after) {
+        row = model->rowOf(after);
+        if (row < 0)
+            return nullptr;
+        ++row;
+    }
+    // The text searched is the one shown, so what the user reads is what is found.
+    for (const int rows = model->rowCount(); row < rows; ++row) {
+        const GopherItem *item = model->recordAt(row);
+        if (DecodeDisplayText(item->view(GopherItem::Display)).contains(text, Qt::CaseInsensitive))
+            return model->sharedRecord(row);
+    }
+    return nullptr;
+}
+
+QRect ItemListView::recordRect(const GopherItem *record) const {
+    const RecordListModel *model = recordModel();
+    const int row = model && record ? model->rowOf(record) : -1;
+    if (row < 0)
+        return {};
+    const auto &columns = model->columns();
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+        if (columns[i].kind == ListColumn::TextData && columns[i].field == GopherItem::Display)
+            return visualRect(model->index(row, i));
+    QRect rect;
+    for (int i = 0; i < model->columnCount(); ++i)
+        rect |= visualRect(model->index(row, i));
+    return rect;
+}
+
+QRect ItemListView::viewRect() const {
+    return viewport()->rect();
+}
+
+void ItemListView::scrollVertically(int amount) {
+    executeDelayedItemsLayout(); // the scroll range must cover records just inserted
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + amount);
+}
+
+// The column descriptions ask for a line to the right of some columns; item views have no
+// such lines of their own.
+void ItemListView::paintEvent(QPaintEvent *event) {
+    QTreeView::paintEvent(event);
+    const RecordListModel *model = recordModel();
+    if (!model)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Mid));
+    for (int i = 0; i < model->columnCount(); ++i) {
+        if (!model->columns()[i].lineRight || isColumnHidden(i))
+            continue;
+        const int x = header()->sectionViewportPosition(i) + header()->sectionSize(i) - 1;
+        painter.drawLine(x, 0, x, viewport()->height());
+    }
+}
