@@ -3,13 +3,14 @@
 // it with -dump are timed in the same run, as whole processes.
 
 #include "gopher/MenuCache.h"
+#include "menuwin/Columns.h"
+#include "menuwin/ItemListView.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMenuWindow.h"
 
 #include <QApplication>
-#include <QTreeView>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -52,10 +53,9 @@ std::string makeMenu() {
 std::pair<double, int> load(const std::string &server) {
     TestMenuWindow window("1/");
     SetShortText(window.state->hostName, server);
-    QTreeView view;
-    view.setUniformRowHeights(true);
-    view.setRootIsDecorated(false);
+    ItemListView view;
     view.setModel(&window.list);
+    GopherColumns(view);
     view.resize(600, 400);
     view.show();
     const auto start = Clock::now();
