@@ -174,7 +174,7 @@ TEST(PyGopherMenuTest, MenuWithoutDotLineIsListedWithItsGopherPlusFields) {
     TestMenuWindow window("4/");
     SetShortText(window.state->hostName, "127.0.0.1:" + std::to_string(server.port()));
     populate(window);
-    ASSERT_EQ(window.texts(), (Rows{"0a", "1sub"})); // it drops the extensions
+    ASSERT_EQ(window.texts(), (Rows{"0a", "1sub"})) << server.log(); // it drops extensions
     EXPECT_STREQ(window.list.record(1)->plus(), "+");
     EXPECT_STREQ(window.list.record(1)->host(), "127.0.0.1");
     EXPECT_TRUE(fs::is_directory("4/1"));

@@ -66,6 +66,9 @@ std::string configFor(const fs::path &dir, int port) {
     set("logmethod", "none");
     set("interface", "127.0.0.1");
     set("servername", "127.0.0.1");
+    // No directory listing cache: tests add files while it runs, and a listing being cached
+    // by one request is read half-written by the next.
+    set("cachetime", "0");
     return c;
 }
 
@@ -122,4 +125,11 @@ void PyGopherServer::addFile(const fs::path &relative, const std::string &bytes)
     const fs::path path = dir_ / "root" / relative;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string PyGopherServer::log() const {
+    std::ifstream in(dir_ / "server.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }

@@ -21,6 +21,8 @@ public:
 
     static bool available();
     int port() const { return port_; }
+    // What the server wrote to its standard output and error.
+    std::string log() const;
     // Paths are relative to the document root; parents are created.
     void addFile(const std::filesystem::path &relative, const std::string &bytes);
 
