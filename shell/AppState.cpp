@@ -2,3 +2,4 @@
 
 WindowHandle mainFrame;
 std::atomic<long> serverDirectory{-1};
+std::string printQueueName;

@@ -5,6 +5,7 @@
 #include "platform/Messaging.h"
 
 #include <atomic>
+#include <string>
 
 // The main window's frame: owner of message boxes, and the window whose title tells which
 // server the program is showing.
@@ -14,3 +15,7 @@ extern WindowHandle mainFrame;
 extern std::atomic<long> serverDirectory;
 
 constexpr const char *kVersionText = "1.0";
+
+// The print queue to offer first, read from the profile when the main window starts.
+// Window thread only.
+extern std::string printQueueName;

@@ -1,0 +1,232 @@
+#include "shell/MainWindow.h"
+
+#include "menuwin/MenuMessages.h"
+#include "shell/AboutBox.h"
+#include "shell/ActivityLog.h"
+#include "shell/AppState.h"
+#include "shell/HelpWindow.h"
+#include "shell/Placement.h"
+#include "shell/PresentationMemory.h"
+#include "shell/ServerDialog.h"
+#include "shell/ServerList.h"
+#include "shell/Settings.h"
+#include "shell/ToolBar.h"
+#include "shell/UiSeams.h"
+#include "shell/WorkAreaColour.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+#include <array>
+
+namespace {
+
+constexpr std::array<ToolBarCommand, 3> kToolBarCommands = {{
+    {130, CmdOpenConnection},
+    {100, CmdConfigure},
+    {0, 0},
+}};
+
+struct ButtonSpec {
+    int id, normal, pressed, x;
+};
+constexpr std::array<ButtonSpec, 3> kButtons = {{
+    {130, 131, 132, 8},
+    {100, 101, 102, 48},
+    {ToolBarHelpButton, 901, 902, 88},
+}};
+
+struct MenuSpec {
+    int id; // 0 for a separator
+    const char *text;
+};
+
+QSize desktopSize() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+} // namespace
+
+MainWindow::MainWindow() {
+    setWindowTitle(QStringLiteral("Tarvel for OS/2 - Not Connected"));
+    client_ = new QWidget(this);
+    auto *layout = new QVBoxLayout(client_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(client_);
+
+    toolBar_ = CreateToolBar(client_, ToolBarId, 0, 0, 64, 126);
+    toolBar_->setFixedHeight(kToolBarHeight);
+    layout->addWidget(toolBar_);
+    for (const auto &b : kButtons)
+        AddToolBarButton(toolBar_, b.id, b.normal, b.pressed, 0, b.x, 4, 32, 32);
+    buildMenus();
+    PostMsg(handle(), UM_RESTOREMAIN);
+}
+
+// Jobs that still set the title must find the window gone, not half destroyed.
+MainWindow::~MainWindow() {
+    detachHandle();
+}
+
+void MainWindow::buildMenus() {
+    const auto add = [this](QMenu *menu, std::initializer_list<MenuSpec> items) {
+        for (const auto &item : items) {
+            if (!item.id) {
+                menu->addSeparator();
+                continue;
+            }
+            const int id = item.id;
+            menu->addAction(QString::fromUtf8(item.text).replace(u'~', u'&'), this,
+                            [this, id] { SendMsg(handle(), WM_COMMAND, MakeParam(id, 0), 0); });
+        }
+    };
+    add(menuBar()->addMenu(tr("&File")), {{CmdOpenConnection, "~Open connection..."},
+                                          {CmdConfigure, "~Configure Tarvel..."},
+                                          {0, nullptr},
+                                          {CmdExit, "E~xit"}});
+    add(menuBar()->addMenu(tr("&Help")), {{CmdHelpIndex, "Help ~index..."},
+                                          {CmdGeneralHelp, "~General help..."},
+                                          {CmdUsingHelp, "~Using help..."},
+                                          {0, nullptr},
+                                          {CmdProductInformation, "~Product information..."}});
+}
+
+MsgResult MainWindow::handleMessage(int msg, MsgParam p1, MsgParam) {
+    switch (msg) {
+    case UM_RESTOREMAIN:
+        restoreMain();
+        break;
+    case UM_MAINSETTINGS:
+        mainSettings();
+        break;
+    case UM_OPENSERVER:
+        openServer();
+        break;
+    case WM_COMMAND:
+        command(ParamLow(p1));
+        break;
+    case WM_CONTROL:
+        if (ParamLow(p1) == ToolBarId)
+            DispatchToolBarClick(handle(), p1, kMainHelpPanel, kToolBarCommands);
+        break;
+    case WM_SETWINDOWTEXT:
+        setWindowTitle(QString::fromUtf8(reinterpret_cast<const char *>(p1)));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void MainWindow::restoreMain() {
+    placeFrame();
+    workArea_ = new QMdiArea(client_);
+    client_->layout()->addWidget(workArea_);
+    // Stored colour first, then the watch that stores the user's changes.
+    new PresentationMemory(workArea_, "MAIN_BCOLOR", nullptr, nullptr);
+    new WorkAreaColour(workArea_);
+    PostMsg(handle(), UM_MAINSETTINGS);
+}
+
+void MainWindow::mainSettings() {
+    printQueueName = ReadSetting("Printer", "");
+    placeFrame();
+    layoutClient();
+    PostMsg(handle(), UM_OPENSERVER);
+}
+
+void MainWindow::openServer() {
+    const std::string server = ReadSetting("Server", kDefaultServer);
+    const long number = ServerDirectoryNumber(server);
+    serverDirectory = number;
+    if (number < 0 || !workArea_)
+        return;
+    MessageTarget *window = CreateMenuWindow(workArea_, QString::fromUtf8(server.c_str()));
+    if (!window)
+        return;
+    SendMsg(window->handle(), UM_SETSERVER, number, reinterpret_cast<MsgParam>(server.c_str()));
+    SendMsg(window->handle(), UM_OPENWINDOW, 0, number);
+}
+
+void MainWindow::openConnection() {
+    if (ShowServerDialog(nullptr) != 1)
+        return;
+    const std::string server = ReadSetting("Server", "");
+    const long number = ServerDirectoryNumber(server);
+    serverDirectory = number;
+    if (number < 0)
+        return;
+    ::mkdir(std::to_string(number).c_str(), 0777);
+    PostMsg(handle(), UM_OPENSERVER);
+}
+
+void MainWindow::command(int id) {
+    switch (id) {
+    case CmdOpenConnection:
+        openConnection();
+        break;
+    case CmdConfigure:
+        // The configuration notebook is not part of the program yet.
+        Beep(100, 100);
+        break;
+    case CmdExit:
+        close();
+        break;
+    case CmdHelpIndex:
+        ShowHelpIndex();
+        break;
+    case CmdGeneralHelp:
+        ShowHelpPanel(1);
+        break;
+    case CmdUsingHelp:
+        ShowHelpPanel(0);
+        break;
+    case CmdProductInformation:
+        ShowAboutBox(this);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::placeFrame() {
+    const QSize desktop = desktopSize();
+    Placement p = ParsePlacement(ReadSetting("WND_MAIN_POS", "0000,0000,0000,0000"));
+    if (!PlacementFits(p, desktop)) {
+        p = DefaultPlacement(desktop);
+        WriteSetting("WND_MAIN_POS", FormatPlacement(p).c_str());
+    }
+    setGeometry(ToScreen(p, desktop));
+    raise();
+    show();
+}
+
+void MainWindow::layoutClient() {
+    client_->layout()->activate();
+}
+
+void MainWindow::storePlacement() {
+    WriteSetting("WND_MAIN_POS", FormatPlacement(FromScreen(geometry(), desktopSize())).c_str());
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    if (workArea_)
+        layoutClient();
+}
+
+// Exit and the window's own Close both end here.
+void MainWindow::closeEvent(QCloseEvent *event) {
+    storePlacement();
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// The program's top-level window: a tool bar strip along the top and below it the work area
+// in which every menu and article window lives. It places itself where it was last closed,
+// then opens the root menu window of the current server, in three steps that it posts to
+// itself so that it stays responsive in between.
+
+#include "platform/Messaging.h"
+
+#include <QMainWindow>
+
+class QMdiArea;
+class ToolBar;
+
+// The main window's menu commands.
+enum MainCommand {
+    CmdConfigure = 101,
+    CmdExit = 102,
+    CmdOpenConnection = 103,
+    CmdHelpIndex = 401,
+    CmdGeneralHelp = 402,
+    CmdUsingHelp = 403,
+    CmdProductInformation = 405,
+};
+
+constexpr int kToolBarHeight = 40;
+constexpr int kMainHelpPanel = 10100;
+constexpr const char *kDefaultServer = "gopher.floodgap.com";
+
+class MainWindow : public QMainWindow, public MessageTarget {
+public:
+    // Invisible until it has placed itself.
+    MainWindow();
+    ~MainWindow() override;
+
+    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+
+    QMdiArea *workArea() const { return workArea_; }
+    ToolBar *toolBar() const { return toolBar_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildMenus();
+    void restoreMain();
+    void mainSettings();
+    void openServer();
+    void openConnection();
+    void command(int id);
+    void placeFrame();
+    void layoutClient();
+    void storePlacement();
+
+    ToolBar *toolBar_ = nullptr;
+    QMdiArea *workArea_ = nullptr;
+    QWidget *client_ = nullptr;
+};
+
+// Creates the root menu window of a server in the work area, titled `title`; null when no
+// window could be made.
+MessageTarget *CreateMenuWindow(QMdiArea *workArea, const QString &title);

@@ -1,0 +1,77 @@
+#include "shell/StartUp.h"
+
+#include "shell/ActivityLog.h"
+#include "shell/AppState.h"
+#include "shell/HelpWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/ServerDialog.h"
+#include "shell/ServerList.h"
+#include "shell/Settings.h"
+#include "shell/UiSeams.h"
+#include "transport/ConnectionSlots.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void applyOption(const std::string &argument) {
+    if (argument == "-l") {
+        loggingEnabled = 1;
+    } else if (argument == "-s") {
+        ShowServerDialog(nullptr);
+    } else if (argument.size() > 2 && argument.compare(0, 2, "-s") == 0) {
+        WriteSetting("Server", argument.c_str() + 2);
+    }
+}
+
+std::string currentServer() {
+    return ReadSetting("Server", "");
+}
+
+} // namespace
+
+int RunTarvel(const std::vector<std::string> &arguments) {
+    InitHelp();
+    loggingEnabled = 0;
+    activeConnectionSlots = 5;
+    OpenProfile();
+    for (const auto &argument : arguments)
+        applyOption(argument);
+    OpenActivityLog();
+    LogMessage("Tarvel:Started");
+
+    if (currentServer().empty())
+        ShowServerDialog(nullptr);
+    if (currentServer().empty()) {
+        ShowMessageBox(nullptr, QStringLiteral("You must enter a server name to use Tarvel"),
+                       QMessageBox::Critical);
+        return 0;
+    }
+    serverDirectory = ServerDirectoryNumber(currentServer());
+    ::mkdir(std::to_string(serverDirectory.load()).c_str(), 0777);
+    LogMessage("ServerDirectory = %ld", serverDirectory.load());
+    LogMessage("Software Version = %s", kVersionText);
+    LogMessage("Main:Creating main window");
+
+    if (!QGuiApplication::primaryScreen()) {
+        std::fprintf(stderr, "Tarvel: there is no screen to show the main window on\n");
+        return 1;
+    }
+    auto main = std::make_unique<MainWindow>();
+    mainFrame = main->handle();
+    QApplication::exec();
+
+    LogMessage("Main:Closing App");
+    CloseProfile();
+    mainFrame = WindowHandle();
+    main.reset(); // with it every menu and article window
+    ShutdownHelp();
+    CloseActivityLog();
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// Lets the user colour the work area as on any Linux desktop: drop a colour on it (from a
+// colour picker that drags application/x-color), or choose one with "Colour..." from its
+// context menu. The presentation memory sees the change and keeps it in the profile.
+
+#include <QObject>
+
+#include <functional>
+
+class QColor;
+class QMdiArea;
+
+class WorkAreaColour : public QObject {
+public:
+    explicit WorkAreaColour(QMdiArea *workArea);
+
+    // Asks the user for a colour; replaceable so that tests need no modal dialog.
+    static std::function<QColor(const QColor &initial)> chooseColour;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showMenu(const QPoint &globalPos);
+    QMdiArea *workArea_;
+};

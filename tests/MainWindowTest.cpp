@@ -1,0 +1,157 @@
+#include "shell/MainWindow.h"
+
+#include "menuwin/MenuMessages.h"
+#include "platform/Job.h"
+#include "shell/AboutBox.h"
+#include "shell/Placement.h"
+#include "shell/Settings.h"
+#include "shell/ToolBar.h"
+#include "shell/UiSeams.h"
+#include "shell/WorkAreaColour.h"
+#include "tests/support/Pump.h"
+#include "tests/support/StatusWindow.h"
+#include "tests/support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QSize desktop() {
+    return QGuiApplication::primaryScreen()->geometry().size();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenProfile();
+        WriteSetting("Server", "not.listed.example");
+        previousHelp = SetHelpPanelHandler([this](int panel) { panels.push_back(panel); });
+    }
+    void TearDown() override {
+        SetHelpPanelHandler(previousHelp);
+        window.reset();
+        CloseProfile();
+    }
+
+    // A main window that has gone through its start steps.
+    MainWindow &start() {
+        window = std::make_unique<MainWindow>();
+        EXPECT_TRUE(ServeUntil([&] { return window->isVisible() && window->workArea(); }));
+        ServeMessagesFor(30);
+        return *window;
+    }
+
+    TempDir dir;
+    std::unique_ptr<MainWindow> window;
+    std::vector<int> panels;
+    HelpPanelHandler previousHelp;
+};
+
+TEST_F(MainWindowTest, UnusablePlacementsGiveWayToTheDefaultWhichIsStored) {
+    const Placement fallback = DefaultPlacement(desktop());
+    struct Case {
+        Placement stored;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, false},                         // never placed
+        {{10, 10, desktop().width() + 1, 100}, false}, // wider than the desktop
+        {{-10, -20, 300, 200}, true},                  // off the edge, yet it passes
+        {{40, 30, 300, 200}, true},
+    };
+    for (const auto &c : cases) {
+        WriteSetting("WND_MAIN_POS", FormatPlacement(c.stored).c_str());
+        MainWindow &w = start();
+        const Placement expected = c.kept ? c.stored : fallback;
+        EXPECT_EQ(FromScreen(w.geometry(), desktop()), expected) << FormatPlacement(c.stored);
+        EXPECT_EQ(ReadSetting("WND_MAIN_POS", ""), FormatPlacement(expected));
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, ExitAndCloseBothStoreThePlacement) {
+    for (bool viaExit : {true, false}) {
+        MainWindow &w = start();
+        w.setGeometry(ToScreen({20, 30, 400, 300}, desktop()));
+        if (viaExit)
+            SendMsg(w.handle(), WM_COMMAND, MakeParam(CmdExit, 0), 0);
+        else
+            w.close();
+        EXPECT_EQ(ReadSetting("WND_MAIN_POS", ""), "0020,0030,0400,0300");
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, StartsUntitledWithAToolBarAboveTheWorkArea) {
+    MainWindow &w = start();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvel for OS/2 - Not Connected"));
+    EXPECT_EQ(w.toolBar()->height(), kToolBarHeight);
+    EXPECT_EQ(w.toolBar()->record().count(), 3);
+    EXPECT_EQ(w.workArea()->geometry().top(), w.toolBar()->geometry().bottom() + 1);
+    EXPECT_TRUE(w.workArea()->subWindowList().isEmpty()); // the server is not listed
+
+    // Saved where the test run keeps its artifacts, to look at.
+    QDir().mkpath(QStringLiteral(TARVEL_ARTIFACT_DIR));
+    EXPECT_TRUE(w.grab().save(QStringLiteral(TARVEL_ARTIFACT_DIR "/main-window.png")));
+}
+
+TEST_F(MainWindowTest, HelpButtonShowsTheMainHelpPanelAndMenusReachHelp) {
+    MainWindow &w = start();
+    w.toolBar()->buttonWindow(ToolBarHelpButton)->click();
+    SendMsg(w.handle(), WM_COMMAND, MakeParam(CmdGeneralHelp, 0), 0);
+    SendMsg(w.handle(), WM_COMMAND, MakeParam(CmdUsingHelp, 0), 0);
+    EXPECT_EQ(panels, (std::vector<int>{kMainHelpPanel, 1, 0}));
+}
+
+TEST_F(MainWindowTest, JobsSetTheTitleFromTheirThread) {
+    MainWindow &w = start();
+    const WindowHandle frame = w.handle();
+    RunJobServingMessages([frame] {
+        SendMsg(frame, WM_SETWINDOWTEXT, reinterpret_cast<MsgParam>("Tarvel for OS/2 - host"), 0);
+    });
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvel for OS/2 - host"));
+}
+
+TEST_F(MainWindowTest, AColourDroppedOnTheWorkAreaIsShownAndKept) {
+    MainWindow &w = start();
+    QMimeData data;
+    data.setColorData(QColor(0, 128, 255));
+    // As a drag from a colour picker arrives: it enters the work area, then drops.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.workArea()->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.workArea()->viewport(), &drop);
+    EXPECT_EQ(ReadSetting("MAIN_BCOLOR", ""), "000,128,255");
+    EXPECT_EQ(w.workArea()->background().color(), QColor(0, 128, 255));
+    window.reset();
+
+    MainWindow &next = start(); // the next start shows it again
+    EXPECT_EQ(next.workArea()->background().color(), QColor(0, 128, 255));
+}
+
+TEST(AboutBoxTest, ShowsNameAndVersionAndEndsWithOne) {
+    AboutBox box;
+    QStringList texts;
+    for (const QLabel *label : box.findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Tarvel for OS/2")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version: 1.0")));
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About Tarvel for OS/2"));
+    box.reject();
+    EXPECT_EQ(box.result(), 1);
+}
+
+} // namespace

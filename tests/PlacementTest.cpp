@@ -1,0 +1,41 @@
+#include "shell/Placement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PlacementTest, StoredPlacementIsUsedOnlyIfItFitsTheDesktop) {
+    const QSize desktop(1024, 768);
+    struct Case {
+        const char *stored;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"0100,0050,0600,0400", true},  {"0000,0000,0000,0000", false}, // no width: never placed
+        {"0500,0000,0600,0400", false},                                 // beyond the right edge
+        {"0000,0400,0600,0400", false},                                 // beyond the top edge
+        {"-010,-020,0600,0400", true}, // partly off to the left and below, yet it passes
+        {"0424,0368,0600,0400", true}, // exactly up to the corner
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PlacementFits(ParsePlacement(c.stored), desktop), c.fits) << c.stored;
+}
+
+TEST(PlacementTest, DefaultIsTheLowerLeftCornerAndFormatsAsStored) {
+    const Placement p = DefaultPlacement(QSize(1024, 768));
+    EXPECT_EQ(p, (Placement{0, 0, 816, 576}));
+    EXPECT_EQ(FormatPlacement(p), "0000,0000,0816,0576");
+    EXPECT_EQ(ParsePlacement(FormatPlacement(p)), p);
+    EXPECT_EQ(DefaultPlacement(QSize(1023, 767)), (Placement{0, 0, 816, 573}));
+}
+
+TEST(PlacementTest, LowerLeftOriginMeetsTheScreenInOnePlace) {
+    const QSize desktop(1024, 768);
+    const Placement p{10, 20, 300, 200};
+    const QRect r = ToScreen(p, desktop);
+    EXPECT_EQ(r, QRect(10, 768 - 20 - 200, 300, 200));
+    EXPECT_EQ(FromScreen(r, desktop), p);
+    EXPECT_EQ(FormatPlacement({-10, -20, 600, 400}), "-010,-020,0600,0400");
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// The program's run from start to shutdown, on the window thread of the test. Each test runs
+// in a process of its own, as the program does.
+#include "shell/StartUp.h"
+
+#include "shell/ActivityLog.h"
+#include "shell/MainWindow.h"
+#include "shell/ServerDialog.h"
+#include "shell/ServerList.h"
+#include "shell/Settings.h"
+#include "shell/UiSeams.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Plays the user: answers the server dialog when it comes up, and closes the main window
+// once it has opened its server.
+class User {
+public:
+    enum Answer { CancelDialog, FailIfAsked };
+
+    explicit User(Answer answer)
+        : answer_(answer) {
+        SetMessageBoxHandler([this](QWidget *, const QString &text, QMessageBox::Icon icon) {
+            messages.push_back(text.toStdString());
+            icons.push_back(icon);
+        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(20);
+    }
+    ~User() { SetMessageBoxHandler({}); }
+
+    std::vector<std::string> messages;
+    std::vector<QMessageBox::Icon> icons;
+    int dialogsSeen = 0;
+    bool sawMainWindow = false;
+    int menuWindows = -1;
+
+private:
+    void look() {
+        if (auto *dialog = dynamic_cast<ServerDialog *>(QApplication::activeModalWidget())) {
+            ++dialogsSeen;
+            dialog->reject();
+            return;
+        }
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *main = dynamic_cast<MainWindow *>(w);
+            if (!main || !main->isVisible() || !main->workArea())
+                continue;
+            sawMainWindow = true;
+            if (++ticksWithWorkArea_ < 5) // let the posted start steps finish
+                return;
+            menuWindows = static_cast<int>(main->workArea()->subWindowList().size());
+            main->close();
+        }
+    }
+
+    Answer answer_;
+    QTimer timer_;
+    int ticksWithWorkArea_ = 0;
+};
+
+std::vector<std::string> logTexts() {
+    std::istringstream in(ReadFile("tarvel.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(7));
+    return lines;
+}
+
+TEST(StartUpTest, FirstRunWithoutServerEndsWithTheMessageAndCodeZero) {
+    TempDir dir;
+    User user(User::CancelDialog);
+    EXPECT_EQ(RunTarvel({}), 0);
+    EXPECT_EQ(user.dialogsSeen, 1);
+    EXPECT_FALSE(user.sawMainWindow);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0], "You must enter a server name to use Tarvel");
+    EXPECT_EQ(user.icons[0], QMessageBox::Critical);
+}
+
+TEST(StartUpTest, ServerOptionStoresTheNameWithoutAskingAndLogsANormalRun) {
+    TempDir dir;
+    {
+        User user(User::FailIfAsked);
+        EXPECT_EQ(RunTarvel({"-sgopher.example:7070", "-l"}), 0);
+        EXPECT_EQ(user.dialogsSeen, 0);
+        EXPECT_TRUE(user.sawMainWindow);
+        EXPECT_EQ(user.menuWindows, 0); // not in the server list: no menu window
+    }
+    OpenProfile(); // shutdown closed it
+    EXPECT_EQ(ReadSetting("Server", ""), "gopher.example:7070");
+    EXPECT_TRUE(std::filesystem::is_directory("-1"));
+    EXPECT_EQ(logTexts(),
+              (std::vector<std::string>{"Log Open", "Tarvel:Started", "ServerDirectory = -1",
+                                        "Software Version = 1.0", "Main:Creating main window",
+                                        "Main:Closing App", "Log Closed"}));
+}
+
+TEST(StartUpTest, OnlyAnExactDashLTurnsLoggingOn) {
+    TempDir dir;
+    AddServerToList("gopher.example");
+    User user(User::FailIfAsked);
+    EXPECT_EQ(RunTarvel({"-L", "-lx", "-sgopher.example", "-S"}), 0);
+    EXPECT_FALSE(std::filesystem::exists("tarvel.log"));
+    EXPECT_EQ(loggingEnabled.load(), 0);
+}
+
+TEST(StartUpTest, ListedServerGetsItsOwnDirectoryNumber) {
+    TempDir dir;
+    AddServerToList("first.example");
+    AddServerToList("second.example");
+    User user(User::FailIfAsked);
+    EXPECT_EQ(RunTarvel({"-l", "-ssecond.example"}), 0);
+    const auto log = logTexts();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[2], "ServerDirectory = 1");
+}
+
+} // namespace
