@@ -2,7 +2,9 @@
 // in a process of its own, as the program does.
 #include "shell/StartUp.h"
 
+#include "platform/Job.h"
 #include "shell/ActivityLog.h"
+#include "shell/AppState.h"
 #include "shell/MainWindow.h"
 #include "shell/ServerDialog.h"
 #include "shell/ServerList.h"
@@ -125,6 +127,35 @@ TEST(StartUpTest, ListedServerGetsItsOwnDirectoryNumber) {
     const auto log = logTexts();
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[2], "ServerDirectory = 1");
+}
+
+// Jobs are not waited for: still busy with the main window, the log and the profile while
+// the program shuts down and exits, they must not bring it down.
+void busyJob(void *) {
+    for (;;) {
+        SendMsg(mainFrame, WM_SETWINDOWTEXT, reinterpret_cast<MsgParam>("Tarvel for OS/2 - x"), 0);
+        LogMessage("still working");
+        ReadSetting("Server", "");
+    }
+}
+
+TEST(StartUpDeathTest, JobsStillRunningAtExitEndWithTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int code = -1;
+            {
+                TempDir dir;
+                User user(User::FailIfAsked);
+                QTimer::singleShot(0, [] {
+                    for (int i = 0; i < 3; ++i)
+                        StartJob(busyJob, 20000, nullptr);
+                });
+                code = RunTarvel({"-l", "-sgopher.example"});
+            }
+            std::exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
