@@ -1,0 +1,121 @@
+#include "gopher/ProcessSelection.h"
+
+#include "menuwin/MenuMessages.h"
+#include "platform/Job.h"
+#include "platform/Messaging.h"
+#include "shell/ActivityLog.h"
+#include "shell/Settings.h"
+#include "shell/UiSeams.h"
+
+#include <QApplication>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+
+TransferJobs transferJobs;
+
+namespace {
+
+enum class Action {
+    Send,     // send the window `message` with the display string as first parameter
+    SendBare, // send the window `message` with 0 as first parameter
+    Bell,     // Beep(100, 100): the type is one the program cannot use
+    Job,      // fill fileExtension from `extensionKey` when the row has one, then start `job`
+    Refuse,   // the message box kWwwRefusal
+};
+using enum Action;
+
+struct Row {
+    char type;
+    Action action;
+    int message;                         // Send rows
+    const char *extensionKey;            // Job rows that save a file: the profile key...
+    const char *extensionDefault;        // ... and the extension when the key is absent
+    TransferJobEntry TransferJobs::*job; // Job rows
+};
+
+constexpr const char *kWwwRefusal = "WWW Servers are not supported in this release";
+
+using J = TransferJobs;
+
+// One row per Gopher and Gopher+ type the program knows. Every other type, informational
+// lines of type i included, does nothing.
+// clang-format off
+constexpr auto kSelectionTable = std::to_array<Row>({
+    // type action   message           extension key   default  job
+    {'0', SendBare, UM_OPENTEXT,      nullptr,        nullptr, nullptr},
+    {'1', Send,     UM_OPENCHILDMENU, nullptr,        nullptr, nullptr},
+    {'2', Send,     UM_CSOSEARCH,     nullptr,        nullptr, nullptr},
+    {'3', Bell,     0,                nullptr,        nullptr, nullptr},
+    {'4', Job,      0,                "FileMacBin",   ".HQX",  &J::fetchBinary},
+    {'5', Job,      0,                "FileDosBin",   ".ZIP",  &J::fetchBinary},
+    {'6', Job,      0,                "FileUUENCODE", ".UUE",  &J::fetchUuencoded},
+    {'7', Send,     UM_INDEXSEARCH,   nullptr,        nullptr, nullptr},
+    {'8', Job,      0,                nullptr,        nullptr, &J::startTelnet},
+    {'9', Job,      0,                "FileBinary",   ".BIN",  &J::fetchBinary},
+    {'g', Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
+    {'I', Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
+    {':', Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
+    {';', Job,      0,                "FileVideo",    ".AVI",  &J::viewVideo},
+    {'<', Job,      0,                "FileSound",    ".WAV",  &J::playSound},
+    {'s', Job,      0,                "FileSound",    ".WAV",  &J::playSound},
+    {'+', Bell,     0,                nullptr,        nullptr, nullptr},
+    {'h', Refuse,   0,                nullptr,        nullptr, nullptr},
+    {'T', Job,      0,                nullptr,        nullptr, &J::startTn3270},
+});
+// clang-format on
+
+const Row *findRow(char type) {
+    auto row = std::find_if(kSelectionTable.begin(), kSelectionTable.end(),
+                            [type](const Row &r) { return r.type == type; });
+    return row == kSelectionTable.end() ? nullptr : &*row;
+}
+
+void startJob(const Row &row, const std::shared_ptr<const GopherItem> &item,
+              const std::shared_ptr<MenuWindowState> &state) {
+    if (row.extensionKey)
+        state->fileExtension = ReadSetting(row.extensionKey, row.extensionDefault);
+    TransferJobEntry entry = transferJobs.*row.job;
+    if (!entry)
+        return;
+    // The job gets the extension as it is now; the window's field belongs to the next
+    // selection from here on.
+    auto job = std::make_shared<const TransferJob>(TransferJob{item, state->fileExtension, state});
+    // A thread that cannot be started leaves nothing to undo: the user may choose again.
+    StartJob(entry, kJobStackSize, std::move(job));
+}
+
+} // namespace
+
+void ProcessSelection(const std::shared_ptr<const GopherItem> &item,
+                      const std::shared_ptr<MenuWindowState> &state) {
+    if (!item || !state)
+        return;
+    state->fileExtension.clear();
+    LogMessage("ProcessSelection:%s", item->display());
+    const Row *row = findRow(item->typeChar());
+    if (!row)
+        return;
+    switch (row->action) {
+    case Send:
+        SendMsg(state->client, row->message, reinterpret_cast<MsgParam>(item->display()), 0);
+        break;
+    case SendBare:
+        SendMsg(state->client, row->message, 0, 0);
+        break;
+    case Bell:
+        Beep(100, 100);
+        break;
+    case Job:
+        startJob(*row, item, state);
+        break;
+    case Refuse:
+        // The box belongs to the main window's frame. The state names no widget, but the
+        // active top-level window is the main window while the user works in one of its
+        // menu windows.
+        ShowMessageBox(QApplication::activeWindow(), QString::fromUtf8(kWwwRefusal),
+                       QMessageBox::NoIcon);
+        break;
+    }
+}
