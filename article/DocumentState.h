@@ -1,0 +1,18 @@
+#pragma once
+
+// The record an article window shares with its article job. The window fills it on the
+// window thread before it starts the job and does not change it afterwards; the job holds
+// its own reference, so closing the window while the job runs never leaves the job with
+// freed memory (its messages to the window and the view then simply return at once).
+
+#include "gopher/GopherItem.h"
+#include "platform/Messaging.h"
+
+#include <string>
+
+struct DocumentState {
+    WindowHandle window;     // the article window: status texts and its title
+    WindowHandle view;       // its text view (a TextView), filled by the job
+    std::string articleFile; // the cache file, e.g. "3/7/4.art"
+    GopherItem item;         // the window's own copy of the selected item
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+// The text view of article windows and of the dialogs that show received text. Jobs fill
+// it through the messages below, which run on the window thread; a job keeps only the
+// view's WindowHandle, so once the view is gone every message returns 0 at once.
+//
+// Documents are shown the way Gopher users need them: in a fixed-pitch font, without word
+// wrap, with every blank kept (documents are laid out in columns and drawn in ASCII art),
+// and with tab stops every eight columns. Inserted bytes are decoded for the screen, UTF-8
+// where valid and Latin-1 otherwise; files on disk keep the server's bytes.
+
+#include "platform/Messaging.h"
+
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <string_view>
+
+// The view's loading operations. Positions and lengths count characters of the view.
+constexpr int MLM_QUERYTEXTLENGTH = WM_USER + 0x400; // -> number of characters in the view
+constexpr int MLM_DELETE = WM_USER + 0x401;          // p1 start, p2 length -> characters deleted
+constexpr int MLM_DISABLEREFRESH = WM_USER + 0x402;  // no repainting until enabled again
+constexpr int MLM_INSERT = WM_USER + 0x403; // p1 bytes, p2 their count: insert at the cursor
+constexpr int MLM_SETSEL = WM_USER + 0x404; // p1 anchor, p2 cursor; (0, 0) puts it at the start
+constexpr int MLM_ENABLEREFRESH = WM_USER + 0x405; // repaints the view
+constexpr int MLM_SETFOCUS = WM_USER + 0x406;      // gives the view the keyboard focus
+// Numbers from WM_USER + 0x407 to + 0x40F are kept free for further loading operations.
+
+class TextView : public QPlainTextEdit, public MessageTarget {
+public:
+    explicit TextView(QWidget *parent = nullptr);
+    ~TextView() override;
+
+    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+
+    // Inserts document bytes at the cursor, decoded for the screen; the cursor ends behind.
+    void insertBytes(std::string_view bytes);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void updateTabStops();
+    void applyHeldText();
+
+    // While refresh is off, inserted text is held here and goes into the document in one
+    // piece when it is needed. Each insert into a document that a view shows costs time in
+    // proportion to the whole document, so chunk by chunk a large document would load in
+    // time growing with the square of its size.
+    bool refreshOff_ = false;
+    QString held_;
+};
+
+// Screen text of document bytes: UTF-8 where valid, Latin-1 otherwise, decided line by
+// line, so one stray Latin-1 byte does not spoil the rest of a UTF-8 document.
+QString DecodeDocumentText(std::string_view bytes);

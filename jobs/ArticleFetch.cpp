@@ -1,0 +1,145 @@
+#include "jobs/ArticleFetch.h"
+
+#include "article/TextView.h"
+#include "gopher/MenuLine.h"
+#include "shell/ActivityLog.h"
+#include "transport/ConnectionSlots.h"
+#include "transport/ReceiveRoutines.h"
+#include "transport/SocketOps.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Text reaches the view in chunks a little over this size rather than line by line: every
+// insert is a round trip to the window thread.
+constexpr std::size_t kFlushThreshold = 4608;
+
+void status(const WindowHandle &window, const char *text) {
+    SendMsg(window, UM_STATUS, reinterpret_cast<MsgParam>(text), 0);
+}
+
+// An entry line of a CSO reply ("-200:1:   title: Librarian") without its prefix up to the
+// second colon and the blanks after it. Cutting at the colon rather than after a fixed
+// seven characters also strips entry numbers of two or more digits ("-200:12:").
+std::string_view entryValue(std::string_view line) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == line.npos ? line.npos : line.find(':', first + 1);
+    if (second != line.npos)
+        line.remove_prefix(second + 1);
+    else
+        line.remove_prefix(std::min<std::size_t>(7, line.size()));
+    while (!line.empty() && line.front() == ' ')
+        line.remove_prefix(1);
+    return line;
+}
+
+// The reply code at the start of a CSO line, as the decimal reading of its leading text.
+long replyCode(const std::string &line) {
+    return std::strtol(line.c_str(), nullptr, 10);
+}
+
+// Appends one whole line of the file as the mode shows it. `beforeText` is true in mode 1
+// until the first line that is not a block header.
+void appendLine(std::string &out, const std::string &line, int mode, bool &beforeText) {
+    switch (mode) {
+    case kPlainTextMode:
+        out += line;
+        break;
+    case kAttributeListingMode:
+        if (line[0] != '+') {
+            beforeText = false;
+            out += line;
+        } else if (!beforeText) {
+            out += '\n'; // one empty line between attribute blocks
+        }
+        break;
+    case kPhoneBookMode:
+        if (line[0] == '-') {
+            out += entryValue(line);
+        } else if (const long code = replyCode(line); code == 102 || code == 200) {
+            out.append(line, std::min<std::size_t>(4, line.size()));
+        } else {
+            out += line;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void PopulateTextView(const WindowHandle &view, const std::string &fileName, int mode) {
+    LogMessage("Filename=%s", fileName.c_str());
+    const MsgResult length = SendMsg(view, MLM_QUERYTEXTLENGTH);
+    SendMsg(view, MLM_DELETE, 0, length);
+    SendMsg(view, MLM_DISABLEREFRESH);
+
+    if (FILE *file = std::fopen(fileName.c_str(), "r")) {
+        const auto insert = [&](const std::string &text) {
+            SendMsg(view, MLM_INSERT, reinterpret_cast<MsgParam>(text.data()),
+                    static_cast<MsgParam>(text.size()));
+        };
+        std::string text;
+        text.reserve(kFlushThreshold + 1024);
+        std::string line;
+        bool beforeText = true;
+        // Whole lines, however long: pieces of a long line taken as lines of their own would
+        // be read as headers or entry lines when they happen to begin with "+" or "-".
+        while (ReadWholeLine(file, line)) {
+            appendLine(text, line, mode, beforeText);
+            if (text.size() > kFlushThreshold) {
+                insert(text);
+                text.clear();
+                // A closed window's view takes nothing more: stop reading.
+                if (!view.isAlive())
+                    break;
+            }
+        }
+        text += "\r\n";
+        insert(text);
+        std::fclose(file);
+    }
+
+    SendMsg(view, MLM_SETSEL, 0, 0);
+    SendMsg(view, MLM_ENABLEREFRESH);
+}
+
+void FetchArticle(std::shared_ptr<DocumentState> state) {
+    const DocumentState &doc = *state;
+    const auto setTitle = [&] {
+        SendMsg(doc.window, WM_SETWINDOWTEXT, reinterpret_cast<MsgParam>(doc.item.display()), 0);
+    };
+    setTitle();
+
+    // Existence only: a cached article is shown again without any traffic. A window closed
+    // before the job got here wants nothing fetched.
+    if (::access(doc.articleFile.c_str(), F_OK) != 0 && doc.window.isAlive()) {
+        char text[600];
+        std::snprintf(text, sizeof text, "Connecting to %s...", doc.item.host());
+        status(doc.window, text);
+        const int slot = NetGetConnection();
+        if (NetOpenConnection(slot, PortFromText(doc.item.port()), doc.item.host()) == 0) {
+            status(doc.window, "Loading article...");
+            NetFetchText(doc.window, slot, std::string(RequestSelector(doc.item)).c_str(),
+                         doc.articleFile.c_str());
+        }
+        NetReleaseConnection(slot);
+        status(doc.window, "");
+        // Status texts from a job are held back and shown a little later. The window shows a
+        // status text as the whole content of its view, so the last one must be shown before
+        // the view is filled or it would wipe out the document: any message to the window
+        // shows the waiting text first, and the title is a harmless one to send again.
+        setTitle();
+    }
+
+    PopulateTextView(doc.view, doc.articleFile, kPlainTextMode);
+    SendMsg(doc.view, MLM_SETFOCUS);
+}

@@ -1,0 +1,204 @@
+// PopulateTextView: what each mode makes of a file, the order of the view operations, and
+// the real text view after a load.
+
+#include "article/TextView.h"
+#include "jobs/ArticleFetch.h"
+#include "tests/support/StatusWindow.h"
+#include "tests/support/TempDir.h"
+
+#include <QFontInfo>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A view that keeps the operations it was sent and the bytes inserted, exactly.
+class RecordingView : public MessageTarget {
+public:
+    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override {
+        ops.push_back({msg, p1, p2});
+        if (msg == MLM_INSERT)
+            inserts.emplace_back(reinterpret_cast<const char *>(p1), static_cast<std::size_t>(p2));
+        return msg == MLM_QUERYTEXTLENGTH ? 17 : 1;
+    }
+    std::string text() const {
+        std::string all;
+        for (const auto &s : inserts)
+            all += s;
+        return all;
+    }
+    struct Op {
+        int msg;
+        MsgParam p1, p2;
+        bool operator==(const Op &) const = default;
+    };
+    std::vector<Op> ops;
+    std::vector<std::string> inserts;
+};
+
+std::string populate(RecordingView &view, const std::string &bytes, int mode) {
+    WriteFile("reply.txt", bytes);
+    const WindowHandle handle = view.handle();
+    RunJobServingMessages([&] { PopulateTextView(handle, "reply.txt", mode); });
+    return view.text();
+}
+
+// A line of 600 characters whose second 511-character piece would begin with `c`.
+std::string longLine(char c) {
+    std::string line(600, 'x');
+    line[511] = c;
+    return line + "\r\n";
+}
+
+struct Case {
+    const char *name;
+    int mode;
+    std::string file;
+    std::string shown; // everything inserted, the final CR LF included
+};
+
+TEST(PopulateTextViewTest, ModesShowTheFileAsTheySay) {
+    const std::vector<Case> cases = {
+        {"plain text stays as it is", kPlainTextMode, "  col 1   col 2\r\n+plus\r\n-minus\r\n\tx\n",
+         "  col 1   col 2\r\n+plus\r\n-minus\r\n\tx\n\r\n"},
+        {"plain long line whole", kPlainTextMode, longLine('+') + "next\r\n",
+         longLine('+') + "next\r\n\r\n"},
+        {"plain empty file", kPlainTextMode, "", "\r\n"},
+        {"plain without a last line end", kPlainTextMode, "end", "end\r\n"},
+        {"attributes: headers out, one empty line between blocks", kAttributeListingMode,
+         "+INFO: 0About\t/about\thost\t70\t+\r\n+ADMIN:\r\n Admin: Ann <a@b>\r\n"
+         " Mod-Date: <20240101>\r\n+ABSTRACT:\r\n A short abstract\r\n",
+         " Admin: Ann <a@b>\r\n Mod-Date: <20240101>\r\n\n A short abstract\r\n\r\n"},
+        {"attributes: only headers", kAttributeListingMode, "+INFO: 1x\r\n+ADMIN:\r\n", "\r\n"},
+        {"attributes: a long line's later part is no header", kAttributeListingMode,
+         "+ADMIN:\r\n" + longLine('+'), longLine('+') + "\r\n"},
+        {"phone book: worked example and a two-digit entry", kPhoneBookMode,
+         "102:There were 2 matches to your request.\r\n"
+         "-200:1:        title: Librarian\r\n"
+         "-200:1:   department: Physics\r\n"
+         "-200:12:        title: Dean\r\n"
+         "200:Ok.\r\n"
+         "501:No matches to your query.\r\n",
+         "There were 2 matches to your request.\r\n"
+         "title: Librarian\r\n"
+         "department: Physics\r\n"
+         "title: Dean\r\n"
+         "Ok.\r\n"
+         "501:No matches to your query.\r\n\r\n"},
+        {"phone book: a long line's later part is no entry", kPhoneBookMode, "501:" + longLine('-'),
+         "501:" + longLine('-') + "\r\n"},
+        {"phone book: short entry line and bare code", kPhoneBookMode, "-200\r\n200", "\r\n"},
+        {"unknown mode shows nothing", 3, "text\r\n", "\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RecordingView view;
+        EXPECT_EQ(populate(view, c.file, c.mode), c.shown);
+    }
+}
+
+TEST(PopulateTextViewTest, EmptiesFirstInsertsInChunksAndEndsAtTheStart) {
+    TempDir dir;
+    RecordingView view;
+    const std::string line = "A line of a long document, forty bytes\r\n";
+    std::string file;
+    for (int i = 0; i < 1000; ++i)
+        file += line;
+    EXPECT_EQ(populate(view, file, kPlainTextMode), file + "\r\n");
+
+    ASSERT_GE(view.ops.size(), 5u);
+    using Op = RecordingView::Op;
+    EXPECT_EQ(view.ops[0], (Op{MLM_QUERYTEXTLENGTH, 0, 0}));
+    EXPECT_EQ(view.ops[1], (Op{MLM_DELETE, 0, 17}));
+    EXPECT_EQ(view.ops[2], (Op{MLM_DISABLEREFRESH, 0, 0}));
+    EXPECT_EQ(view.ops[view.ops.size() - 2], (Op{MLM_SETSEL, 0, 0}));
+    EXPECT_EQ(view.ops.back(), (Op{MLM_ENABLEREFRESH, 0, 0}));
+    ASSERT_GT(view.inserts.size(), 2u);
+    for (std::size_t i = 0; i + 1 < view.inserts.size(); ++i) {
+        EXPECT_GT(view.inserts[i].size(), 4608u);
+        EXPECT_LE(view.inserts[i].size(), 4608u + line.size());
+    }
+}
+
+TEST(PopulateTextViewTest, MissingFileLeavesTheViewEmptyWithRefreshOn) {
+    TempDir dir;
+    RecordingView view;
+    const WindowHandle handle = view.handle();
+    RunJobServingMessages([&] { PopulateTextView(handle, "no-such.txt", kPlainTextMode); });
+    using Op = RecordingView::Op;
+    EXPECT_EQ(view.ops, (std::vector<Op>{{MLM_QUERYTEXTLENGTH, 0, 0},
+                                         {MLM_DELETE, 0, 17},
+                                         {MLM_DISABLEREFRESH, 0, 0},
+                                         {MLM_SETSEL, 0, 0},
+                                         {MLM_ENABLEREFRESH, 0, 0}}));
+}
+
+TEST(PopulateTextViewTest, RealViewShowsDecodedTextWithTheCursorAtTheStart) {
+    TempDir dir;
+    TextView view;
+    view.resize(400, 300);
+    view.show();
+    view.setPlainText("old content that must go");
+    QTextCursor selection = view.textCursor();
+    selection.setPosition(3);
+    selection.setPosition(9, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+
+    WriteFile("doc.txt", "    ASCII  |  art\r\n"
+                         "caf\xc3\xa9 UTF-8\r\n"
+                         "caf\xe9 Latin-1\r\n");
+    const WindowHandle handle = view.handle();
+    RunJobServingMessages([&] { PopulateTextView(handle, "doc.txt", kPlainTextMode); });
+
+    EXPECT_EQ(view.toPlainText(), QString::fromUtf8("    ASCII  |  art\n"
+                                                    "caf\u00e9 UTF-8\n"
+                                                    "caf\u00e9 Latin-1\n\n"));
+    EXPECT_EQ(view.textCursor().position(), 0);
+    EXPECT_FALSE(view.textCursor().hasSelection());
+    EXPECT_TRUE(view.updatesEnabled());
+    EXPECT_EQ(view.lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(QFontInfo(view.font()).fixedPitch());
+    // The load is not an edit the user can take back.
+    EXPECT_FALSE(view.document()->isUndoAvailable());
+
+    // An empty file: only the final line end.
+    WriteFile("empty.txt", "");
+    RunJobServingMessages([&] { PopulateTextView(handle, "empty.txt", kPlainTextMode); });
+    EXPECT_EQ(view.toPlainText(), "\n");
+}
+
+TEST(PopulateTextViewTest, ViewClosedBeforeOrDuringTheLoadIsLeftAlone) {
+    TempDir dir;
+    std::string file;
+    for (int i = 0; i < 20000; ++i)
+        file += "line " + std::to_string(i) + "\r\n";
+    WriteFile("doc.txt", file);
+
+    // Closed before the job starts: every operation returns at once.
+    auto view = std::make_unique<TextView>();
+    const WindowHandle gone = view->handle();
+    view.reset();
+    RunJobServingMessages([&] { PopulateTextView(gone, "doc.txt", kPlainTextMode); });
+
+    // Closed after its second chunk: the job stops reading rather than feed nobody.
+    class ClosingView : public RecordingView {
+    public:
+        MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override {
+            const MsgResult r = RecordingView::handleMessage(msg, p1, p2);
+            if (inserts.size() == 2)
+                detachHandle();
+            return r;
+        }
+    } closing;
+    const WindowHandle handle = closing.handle();
+    RunJobServingMessages([&] { PopulateTextView(handle, "doc.txt", kPlainTextMode); });
+    EXPECT_EQ(closing.inserts.size(), 2u);
+    EXPECT_FALSE(handle.isAlive());
+}
+
+} // namespace
