@@ -1,0 +1,335 @@
+#include "article/DocumentWindow.h"
+
+#include "article/ArticleSearchDialog.h"
+#include "article/TextView.h"
+#include "jobs/ArticleFetch.h"
+#include "menuwin/ItemListModel.h"
+#include "menuwin/MenuMessages.h"
+#include "menuwin/MenuWindowState.h"
+#include "platform/Job.h"
+#include "shell/PresentationMemory.h"
+#include "shell/Settings.h"
+#include "shell/ToolBar.h"
+#include "shell/UiSeams.h"
+#include "shell/WindowCommands.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <array>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr int kToolBarHeight = 40;
+
+constexpr std::array<ToolBarCommand, 8> kToolBarCommands = {{
+    {610, CmdArticleSave},
+    {620, CmdArticleAppend},
+    {630, CmdArticlePrint},
+    {650, CmdArticleCopy},
+    {660, CmdArticleCut},
+    {670, CmdArticlePaste},
+    {ToolBarHelpButton, CmdArticleHelp},
+    {0, 0},
+}};
+
+struct ButtonRow {
+    int id, normal, pressed, x;
+};
+constexpr std::array<ButtonRow, 7> kButtons = {{
+    {610, 611, 612, 8},
+    {620, 621, 622, 40},
+    {630, 631, 632, 72},
+    {660, 661, 662, 112},
+    {650, 651, 652, 144},
+    {670, 671, 672, 176},
+    {ToolBarHelpButton, 901, 902, 216},
+}};
+
+// The clipboard commands and what each does to the view's selection.
+struct EditCommand {
+    int command;
+    void (*apply)(QPlainTextEdit &view);
+};
+constexpr std::array<EditCommand, 4> kEditCommands = {{
+    {CmdArticleCopy, [](QPlainTextEdit &view) { view.copy(); }},
+    {CmdArticleCut, [](QPlainTextEdit &view) { view.cut(); }},
+    {CmdArticlePaste, [](QPlainTextEdit &view) { view.paste(); }},
+    // Clear deletes the selection without touching the clipboard.
+    {CmdArticleClear, [](QPlainTextEdit &view) { view.textCursor().removeSelectedText(); }},
+}};
+
+struct MenuEntry {
+    int id; // 0 for a separator
+    const char *text;
+    std::initializer_list<QKeyCombination> keys; // accelerator table 3
+};
+
+const QKeyCombination kShiftDelete(Qt::ShiftModifier, Qt::Key_Delete);
+const QKeyCombination kCtrlInsert(Qt::ControlModifier, Qt::Key_Insert);
+const QKeyCombination kShiftInsert(Qt::ShiftModifier, Qt::Key_Insert);
+const QKeyCombination kCtrlDelete(Qt::ControlModifier, Qt::Key_Delete);
+const QKeyCombination kCtrlS(Qt::ControlModifier, Qt::Key_S);
+const QKeyCombination kCtrlF(Qt::ControlModifier, Qt::Key_F);
+const QKeyCombination kCtrlShiftF(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F);
+
+// Accelerators come before the focused control, as the window's keys always have: the view
+// would otherwise keep Shift+Del and the others to itself, and Ctrl+Del would delete a word
+// instead of clearing the selection.
+class AcceleratorsFirst : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier,
+                                          Qt::Key(key->key()));
+        for (const QKeyCombination accelerator :
+             {kShiftDelete, kCtrlInsert, kShiftInsert, kCtrlDelete, kCtrlS, kCtrlF, kCtrlShiftF}) {
+            if (combination == accelerator)
+                return true; // not taken by the view, so the window's shortcut fires
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+QRect ArticleFrameRect(QSize workArea) {
+    // Three quarters of each side, cut toward zero, against the lower right corner.
+    const int width = static_cast<int>(0.75 * workArea.width());
+    const int height = static_cast<int>(0.75 * workArea.height());
+    return QRect(workArea.width() - width, workArea.height() - height, width, height);
+}
+
+DocumentWindow::DocumentWindow(QWidget *parent)
+    : QWidget(parent)
+    , state_(std::make_shared<DocumentState>()) {
+    state_->window = handle();
+    setAutoFillBackground(true);
+
+    view_ = new TextView(this);
+    view_->setPlainText(QStringLiteral("Title"));
+    view_->setReadOnly(false);
+    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setProperty("windowId", kArticleViewId);
+    state_->view = view_->handle();
+    // Stored looks first; only what the user changes from then on is written back.
+    new PresentationMemory(view_, "ARTICLE_BCOLOR", "ARTICLE_FCOLOR", "ARTICLE_FONT");
+    view_->installEventFilter(new AcceleratorsFirst(view_));
+
+    toolBar_ = CreateToolBar(this, ToolBarId, 0, 0, 600, 126);
+    toolBar_->setFixedHeight(kToolBarHeight);
+    for (const auto &b : kButtons)
+        AddToolBarButton(toolBar_, b.id, b.normal, b.pressed, 0, b.x, 4, 32, 32);
+
+    menuBar_ = new QMenuBar(this);
+    // A menu of this window, not of the program: it stays in the window's frame.
+    menuBar_->setNativeMenuBar(false);
+    buildMenu();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar_);
+    layout->addWidget(toolBar_);
+    layout->addWidget(view_, 1);
+}
+
+// Jobs that still report to the window must find it gone, not half destroyed.
+DocumentWindow::~DocumentWindow() {
+    detachHandle();
+}
+
+void DocumentWindow::buildMenu() {
+    const auto add = [this](QMenu *menu, std::initializer_list<MenuEntry> entries) {
+        for (const MenuEntry &entry : entries) {
+            if (!entry.id) {
+                menu->addSeparator();
+                continue;
+            }
+            const int id = entry.id;
+            QAction *action =
+                menu->addAction(QString::fromUtf8(entry.text).replace(u'~', u'&'), this,
+                                [this, id] { SendMsg(handle(), WM_COMMAND, MakeParam(id, 0), 0); });
+            if (entry.keys.size() == 0)
+                continue;
+            QList<QKeySequence> keys;
+            for (const QKeyCombination key : entry.keys)
+                keys.append(QKeySequence(key));
+            action->setShortcuts(keys);
+            // Every article window has the same keys; each serves only while it has the focus.
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action);
+        }
+    };
+    add(menuBar_->addMenu(QStringLiteral("&File")), {{CmdArticleSave, "~Save...", {}},
+                                                     {CmdArticleAppend, "~Append...", {}},
+                                                     {0, nullptr, {}},
+                                                     {CmdArticlePrint, "~Print...", {}}});
+    add(menuBar_->addMenu(QStringLiteral("&Edit")),
+        {{CmdArticleCut, "Cu~t\tShift+Del", {kShiftDelete}},
+         {CmdArticleCopy, "~Copy\tCtrl+Ins", {kCtrlInsert}},
+         {CmdArticlePaste, "~Paste\tShift+Ins", {kShiftInsert}},
+         {CmdArticleClear, "C~lear\tCtrl+Del", {kCtrlDelete}}});
+    add(menuBar_->addMenu(QStringLiteral("Search")),
+        {{CmdArticleSetSearch, "~Set search...\tCtrl+S", {kCtrlS}},
+         {0, nullptr, {}},
+         {CmdArticleFindNext, "~Find Next\tCtrl+F", {kCtrlF, kCtrlShiftF}}});
+    menuBar_->addAction(QStringLiteral("&Help"), this,
+                        [this] { SendMsg(handle(), WM_COMMAND, MakeParam(CmdArticleHelp, 0), 0); });
+}
+
+MsgResult DocumentWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
+    switch (msg) {
+    case UM_OPENWINDOW:
+        openWindow(reinterpret_cast<const MenuWindowState *>(p1), static_cast<long>(p2));
+        break;
+    case UM_OPENTEXT:
+        openText(reinterpret_cast<const GopherItem *>(p1));
+        break;
+    case UM_STATUS:
+        showStatus(reinterpret_cast<const char *>(p1));
+        break;
+    case WM_SETWINDOWTEXT:
+        if (QMdiSubWindow *f = frame())
+            f->setWindowTitle(DecodeDisplayText(reinterpret_cast<const char *>(p1)));
+        break;
+    case WM_COMMAND:
+        command(ParamLow(p1));
+        break;
+    case WM_CONTROL:
+        if (ParamLow(p1) == ToolBarId)
+            DispatchToolBarClick(handle(), p1, kArticleToolBarHelpPanel, kToolBarCommands);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+DocumentState &DocumentWindow::writableState() {
+    // A job reads its state without a lock: once one has it, later changes go to a copy.
+    if (jobStarted_) {
+        state_ = std::make_shared<DocumentState>(*state_);
+        jobStarted_ = false;
+    }
+    return *state_;
+}
+
+void DocumentWindow::openWindow(const MenuWindowState *menu, long position) {
+    if (menu)
+        SetShortText(writableState().articleFile,
+                     menu->cachePath + std::to_string(position) + ".art");
+    QMdiSubWindow *f = frame();
+    if (!f || !f->mdiArea())
+        return;
+    f->setGeometry(ArticleFrameRect(f->mdiArea()->viewport()->size()));
+    f->show();
+    f->mdiArea()->setActiveSubWindow(f);
+}
+
+void DocumentWindow::openText(const GopherItem *item) {
+    if (!item)
+        return;
+    DocumentState &state = writableState();
+    state.item = *item;
+    state.item.next = nullptr; // the copy belongs to no batch of records
+    jobStarted_ = true;
+    StartJob(FetchArticle, kArticleJobStackSize, state_);
+}
+
+void DocumentWindow::showStatus(const char *text) {
+    view_->setPlainText(DecodeDocumentText(text ? text : ""));
+}
+
+void DocumentWindow::command(int id) {
+    for (const EditCommand &edit : kEditCommands) {
+        if (edit.command == id) {
+            edit.apply(*view_);
+            return;
+        }
+    }
+    switch (id) {
+    case CmdArticleSave:
+    case CmdArticleAppend:
+    case CmdArticlePrint:
+        // Saving, appending and printing the cache file are not part of the program yet.
+        break;
+    case CmdArticleSetSearch:
+        setSearch();
+        break;
+    case CmdArticleFindNext:
+        findNext();
+        break;
+    case CmdArticleHelp:
+        ShowHelpPanel(kArticleHelpPanel);
+        break;
+    default:
+        break;
+    }
+}
+
+void DocumentWindow::setSearch() {
+    ShowArticleSearchDialog(this);
+    find(0);
+}
+
+void DocumentWindow::findNext() {
+    find(view_->textCursor().position());
+}
+
+// Finds the search text from `from` to the end, in any case; a match is selected with the
+// cursor at its end, so the next find goes on behind it. No wrap: the beep at the end tells
+// the user that nothing further holds the text.
+void DocumentWindow::find(int from) {
+    if (ArticleSearchText.isEmpty())
+        return;
+    const QTextCursor match = view_->document()->find(ArticleSearchText, from);
+    if (match.isNull()) {
+        Beep(100, 100);
+        return;
+    }
+    view_->setTextCursor(match);
+}
+
+QMdiSubWindow *DocumentWindow::frame() const {
+    return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+void DocumentWindow::closeEvent(QCloseEvent *event) {
+    if (NumberAt(ReadSetting("RemoveArticle", "0"), 0) == 1 && !state_->articleFile.empty()) {
+        std::error_code ignored; // a file never fetched has nothing to delete
+        std::filesystem::remove(state_->articleFile, ignored);
+    }
+    event->accept();
+}
+
+DocumentWindow *CreateDocumentWindow(QMdiArea *workArea, const QString &title) {
+    if (!workArea)
+        return nullptr;
+    auto *window = new DocumentWindow;
+    QMdiSubWindow *frame = workArea->addSubWindow(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowTitle(title);
+    frame->show();
+    return window;
+}
