@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
-// Menu windows are not part of the program yet: no root menu window opens.
-MessageTarget *CreateMenuWindow(QMdiArea *, const QString &) {
-    return nullptr;
+#include "menuwin/MenuWindow.h"
+
+MessageTarget *CreateMenuWindow(QMdiArea *workArea, const QString &title) {
+    return MenuWindow::create(workArea, title);
 }

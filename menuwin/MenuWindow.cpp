@@ -1,0 +1,495 @@
+#include "menuwin/MenuWindow.h"
+
+#include "gopher/MenuCache.h"
+#include "gopher/ProcessSelection.h"
+#include "menuwin/Bookmarks.h"
+#include "menuwin/Find.h"
+#include "menuwin/ItemListView.h"
+#include "menuwin/MenuJob.h"
+#include "menuwin/MenuMessages.h"
+#include "menuwin/SearchDialog.h"
+#include "shell/PresentationMemory.h"
+#include "shell/ServerList.h"
+#include "shell/Settings.h"
+#include "shell/ToolBar.h"
+#include "shell/UiSeams.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cctype>
+
+namespace {
+
+constexpr int kToolBarStrip = 40;
+constexpr int kStatusLineHeight = 20;
+constexpr int kStatusLineLimit = 256;
+// While the wait pointer shows, how often the window looks whether its job is done.
+constexpr int kBusyWatchMs = 100;
+
+struct ButtonSpec {
+    int id, normal, pressed, disabled, x;
+};
+constexpr std::array<ButtonSpec, 4> kButtons = {{
+    {120, 121, 122, 123, 8},
+    {420, 421, 422, 0, 48},
+    {430, 431, 432, 0, 80},
+    {ToolBarHelpButton, 901, 902, 0, 120},
+}};
+
+constexpr std::array<ToolBarCommand, 4> kToolBarCommands = {{
+    {120, MenuWindow::CmdRefresh},
+    {420, MenuWindow::CmdSetSearch},
+    {430, MenuWindow::CmdFindNext},
+    {0, 0},
+}};
+
+// One entry of a submenu: a command with the letter of its accelerator (Ctrl with the
+// letter, in either case), or a separator (id 0).
+struct MenuEntry {
+    int id;
+    const char *text;
+    char accelerator;
+};
+
+constexpr std::array<MenuEntry, 3> kSearchMenu = {{
+    {MenuWindow::CmdSetSearch, "~Set search...\tCtrl+S", 'S'},
+    {0, nullptr, 0},
+    {MenuWindow::CmdFindNext, "~Find Next\tCtrl+F", 'F'},
+}};
+
+constexpr std::array<MenuEntry, 6> kBookmarkMenu = {{
+    {MenuWindow::CmdGotoBookmark, "~Goto Bookmark...\tCtrl+G", 'G'},
+    {0, nullptr, 0},
+    {MenuWindow::CmdSetBookmark, "~Set Bookmark\tCtrl+B", 'B'},
+    {MenuWindow::CmdDeleteBookmark, "~Delete Bookmark...\tCtrl+D", 'D'},
+    {0, nullptr, 0},
+    {MenuWindow::CmdAddToServerList, "~Add to server list\tCtrl+A", 'A'},
+}};
+
+QString menuText(const char *text) {
+    return QString::fromUtf8(text).replace(u'~', u'&');
+}
+
+// The server an item lives on, named as the server list names servers: a port other than
+// the usual one goes with the host, or the name would lead to another server.
+std::string serverNameOf(const GopherItem &item) {
+    const std::string host = item.host();
+    const std::string port = item.port();
+    if (port.empty() || port == "70")
+        return host;
+    const bool bareIpv6 = host.find(':') != std::string::npos;
+    return (bareIpv6 ? "[" + host + "]" : host) + ":" + port;
+}
+
+std::string formatCachePath(long number) {
+    return std::to_string(number) + "/";
+}
+
+// A cache path as the program makes them: decimal numbers, each followed by "/".
+bool isCachePath(std::string_view path) {
+    if (path.empty())
+        return false;
+    bool digits = false;
+    for (const char c : path) {
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits = true;
+        } else if (c == '/' && digits) {
+            digits = false;
+        } else {
+            return false;
+        }
+    }
+    return path.back() == '/';
+}
+
+} // namespace
+
+CascadeSize SystemMenuSize(const QMdiSubWindow *frame) {
+    QStyleOptionTitleBar option;
+    option.initFrom(frame);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = frame->windowFlags();
+    option.titleBarState = frame->windowState();
+    option.text = frame->windowTitle();
+    option.icon = frame->windowIcon();
+    const int titleHeight = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame);
+    option.rect = QRect(0, 0, frame->width(), titleHeight);
+    const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &option,
+                                                        QStyle::SC_TitleBarSysMenu, frame);
+    if (button.isEmpty())
+        return {titleHeight, titleHeight};
+    return {button.width(), button.height()};
+}
+
+MenuWindow *MenuWindow::create(QMdiArea *workArea, const QString &title) {
+    if (!workArea)
+        return nullptr;
+    auto *window = new MenuWindow;
+    auto *frame = new QMdiSubWindow;
+    frame->setWidget(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowTitle(title);
+    window->frame_ = frame;
+    workArea->addSubWindow(frame);
+    frame->show();
+    return window;
+}
+
+MenuWindow::MenuWindow() {
+    setObjectName(QString::fromLatin1(kMenuWindowClass));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    toolBar_ = CreateToolBar(this, ToolBarId, 0, 0, 64, kToolBarStrip);
+    toolBar_->setFixedHeight(kToolBarStrip);
+    for (const auto &b : kButtons)
+        AddToolBarButton(toolBar_, b.id, b.normal, b.pressed, b.disabled, b.x, 4, 32, 32);
+
+    items_ = new ItemListModel(this);
+    list_ = new ItemListView(this);
+    list_->setModel(items_);
+    // The user's list colours and font, and from now on whatever the user changes of them.
+    new PresentationMemory(list_, "CLIENT_BCOLOR", "CLIENT_FCOLOR", "CLIENT_FONT");
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QAbstractItemView::activated, this,
+            [this] { PostMsg(handle(), WM_COMMAND, MakeParam(CmdView, 0), 0); });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this] { contextMenuRequest(); });
+
+    statusLine_ = new QLineEdit(this);
+    statusLine_->setMaxLength(kStatusLineLimit);
+    statusLine_->setFrame(false);
+    statusLine_->setFixedHeight(kStatusLineHeight);
+    QFont statusFont(QStringLiteral("Helv"), 10);
+    statusFont.setStyleHint(QFont::SansSerif);
+    statusLine_->setFont(statusFont);
+    QPalette statusColours = statusLine_->palette();
+    statusColours.setColor(QPalette::Base, QColor(208, 208, 208));
+    statusColours.setColor(QPalette::Text, QColor(0, 0, 0));
+    statusLine_->setPalette(statusColours);
+
+    layout->addWidget(toolBar_);
+    layout->addWidget(statusLine_);
+    layout->addWidget(list_, 1);
+    // The commands act on the list, so the window's focus is the list's.
+    setFocusProxy(list_);
+
+    state_->client = handle();
+    state_->toolBar = toolBar_->handle();
+    state_->itemList = items_->handle();
+
+    busyWatch_.setInterval(kBusyWatchMs);
+    connect(&busyWatch_, &QTimer::timeout, this, [this] { followBusy(); });
+
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
+    buildMenus();
+}
+
+// Jobs that still report must find the window gone, not half destroyed.
+MenuWindow::~MenuWindow() {
+    detachHandle();
+}
+
+void MenuWindow::buildMenus() {
+    const auto sendCommand = [this](int id) {
+        return [this, id] { SendMsg(handle(), WM_COMMAND, MakeParam(id, 0), 0); };
+    };
+    const auto addEntries = [&](QMenu *menu, const auto &entries) {
+        for (const MenuEntry &entry : entries) {
+            if (!entry.id) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(menuText(entry.text), this, sendCommand(entry.id));
+            // A letter key's code is its capital letter.
+            const auto key = static_cast<Qt::Key>(entry.accelerator);
+            action->setShortcuts({QKeyCombination(Qt::ControlModifier, key),
+                                  QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, key)});
+            // Every menu window has the same accelerators; only the one with the focus
+            // may take them.
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action);
+        }
+    };
+    menuBar_->addAction(menuText("Re~fresh"), this, sendCommand(CmdRefresh));
+    menuBar_->addAction(menuText("~View"), this, sendCommand(CmdView));
+    addEntries(menuBar_->addMenu(menuText("S~earch")), kSearchMenu);
+    addEntries(menuBar_->addMenu(menuText("~Bookmark")), kBookmarkMenu);
+    menuBar_->addAction(menuText("~Help"), this, sendCommand(CmdHelp));
+}
+
+MsgResult MenuWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
+    switch (msg) {
+    case UM_SETSERVER:
+        setServer(static_cast<long>(p1), reinterpret_cast<const char *>(p2));
+        break;
+    case UM_OPENWINDOW:
+        openWindow(reinterpret_cast<const std::shared_ptr<const GopherItem> *>(p1),
+                   static_cast<long>(p2));
+        break;
+    case UM_LOADMENU:
+        loadMenu(reinterpret_cast<const char *>(p1), p2 != 0);
+        break;
+    case UM_STATUS:
+        showStatus(reinterpret_cast<const char *>(p1));
+        break;
+    case UM_OPENCHILDMENU:
+        openChildMenu(false);
+        break;
+    case UM_INDEXSEARCH:
+        indexSearch();
+        break;
+    case UM_OPENBOOKMARK:
+        openBookmark(reinterpret_cast<const BookmarkItem *>(p1));
+        break;
+    case UM_OPENTEXT:
+        openText();
+        break;
+    case UM_CSOSEARCH:
+        csoSearch();
+        break;
+    case WM_COMMAND:
+        command(ParamLow(p1));
+        break;
+    case WM_CONTROL:
+        if (ParamLow(p1) == ToolBarId)
+            DispatchToolBarClick(handle(), p1, kMenuToolBarHelpPanel, kToolBarCommands);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void MenuWindow::command(int id) {
+    switch (id) {
+    case CmdRefresh:
+        refresh();
+        break;
+    case CmdView:
+        view();
+        break;
+    case CmdSetSearch:
+        SetSearchAndFind(*list_, this);
+        break;
+    case CmdFindNext:
+        FindNext(*list_);
+        break;
+    case CmdGotoBookmark:
+    case CmdDeleteBookmark:
+        // The bookmark dialogs send their choice to this window.
+        currentMenuWindow = handle();
+        // Not part of the program yet: the Goto Bookmark and Delete Bookmark dialogs.
+        break;
+    case CmdSetBookmark:
+        setBookmark();
+        break;
+    case CmdAddToServerList:
+        addToServerList();
+        break;
+    case CmdHelp:
+        ShowHelpPanel(kMenuHelpPanel);
+        break;
+    default:
+        break;
+    }
+}
+
+void MenuWindow::setServer(long number, const char *host) {
+    if (number >= 0) {
+        SetShortText(state_->cachePath, formatCachePath(number));
+    } else {
+        // Only a bookmark window keeps its path: the one its UM_LOADMENU brings.
+        loadAwaited_ = true;
+    }
+    SetShortText(state_->hostName, host ? host : "");
+}
+
+void MenuWindow::openWindow(const std::shared_ptr<const GopherItem> *item, long number) {
+    SetShortText(state_->cachePath, formatCachePath(number));
+    state_->parentItem = item ? *item : nullptr;
+    place();
+    if (!item && !loadAwaited_)
+        startLoading(PopulateClientWindow, kJobStackSize);
+}
+
+void MenuWindow::loadMenu(const char *path, bool searchFlag) {
+    SetShortText(state_->cachePath, path ? path : "");
+    state_->searchWindow = searchFlag ? 1 : 0;
+    startLoading(PopulateClientWindow, kJobStackSize);
+}
+
+// The cascade is worked out with the origin at the work area's lower left corner; this is
+// the one place where its result becomes a place on the screen.
+void MenuWindow::place() {
+    QMdiArea *area = frame_->mdiArea();
+    if (!area)
+        return;
+    const CascadeSize work{area->viewport()->width(), area->viewport()->height()};
+    const CascadeSize size = MenuFrameSize(work);
+    frame_->resize(size.width, size.height);
+    const CascadeSize frame{frame_->width(), frame_->height()};
+    const CascadePoint corner =
+        NextCascadePosition(menuCascade, work, frame, SystemMenuSize(frame_));
+    frame_->setGeometry(corner.x, work.height - corner.y - frame.height, size.width, size.height);
+    frame_->raise();
+    frame_->show();
+    area->setActiveSubWindow(frame_);
+}
+
+void MenuWindow::startLoading(void (*job)(std::shared_ptr<MenuWindowState>),
+                              std::size_t stackSize) {
+    StartMenuJob(job, stackSize, state_);
+    followBusy();
+}
+
+void MenuWindow::showStatus(const char *text) {
+    statusLine_->setText(DecodeDisplayText(text ? text : ""));
+    followBusy();
+}
+
+void MenuWindow::followBusy() {
+    const bool busy = state_->busy.load() != 0;
+    if (busy == waitShown_)
+        return;
+    waitShown_ = busy;
+    if (busy) {
+        setCursor(Qt::WaitCursor);
+        // The status line has a pointer of its own, the text cursor, that would show through.
+        statusLine_->setCursor(Qt::WaitCursor);
+        busyWatch_.start();
+    } else {
+        unsetCursor();
+        statusLine_->setCursor(Qt::IBeamCursor);
+        busyWatch_.stop();
+    }
+}
+
+long MenuWindow::positionOf(const GopherItem *record) const {
+    const int row = items_->rowOf(record);
+    return row >= 0 ? row : items_->rowCount();
+}
+
+void MenuWindow::openChildMenu(bool search) {
+    const auto item = list_->firstSelectedRecord();
+    if (!item)
+        return;
+    const long position = positionOf(item.get());
+    MenuWindow *child = create(frame_->mdiArea(), DecodeDisplayText(item->display()));
+    if (!child)
+        return;
+    SendMsg(child->handle(), UM_OPENWINDOW, reinterpret_cast<MsgParam>(&item), position);
+    const std::string path = state_->cachePath + std::to_string(position) + "/";
+    SendMsg(child->handle(), UM_LOADMENU, reinterpret_cast<MsgParam>(path.c_str()), search);
+}
+
+void MenuWindow::indexSearch() {
+    if (!list_->firstSelectedRecord())
+        return;
+    if (ShowSearchDialog(this) == 1)
+        openChildMenu(true);
+}
+
+void MenuWindow::openBookmark(const BookmarkItem *bookmark) {
+    if (!bookmark)
+        return;
+    // The path is a name of files to list and, on closing, to delete: a line of the
+    // bookmark file that names anything but a cache directory opens nothing.
+    if (!isCachePath(bookmark->cacheDir())) {
+        Beep(100, 100);
+        return;
+    }
+    MenuWindow *window = create(frame_->mdiArea(), DecodeDisplayText(bookmark->display()));
+    if (!window)
+        return;
+    const std::string server = serverNameOf(*bookmark);
+    SendMsg(window->handle(), UM_SETSERVER, -1, reinterpret_cast<MsgParam>(server.c_str()));
+    SendMsg(window->handle(), UM_OPENWINDOW, 0, 0);
+    SendMsg(window->handle(), UM_LOADMENU, reinterpret_cast<MsgParam>(bookmark->cacheDir()), 0);
+}
+
+void MenuWindow::openText() {
+    if (!list_->firstSelectedRecord())
+        return;
+    // Not part of the program yet: the article window for the selected item.
+}
+
+void MenuWindow::csoSearch() {
+    const auto item = list_->firstSelectedRecord();
+    if (!item)
+        return;
+    currentItem = item;
+    // Not part of the program yet: the CSO phone book dialog, owned by this window.
+}
+
+void MenuWindow::view() {
+    // While a job fills the list, what is selected may be gone a moment later.
+    if (state_->busy.load() != 0) {
+        Beep(100, 100);
+        return;
+    }
+    const auto item = list_->firstSelectedRecord();
+    if (!item) {
+        Beep(100, 100);
+        return;
+    }
+    ProcessSelection(item, state_);
+}
+
+void MenuWindow::refresh() {
+    // A search is sent again at every opening anyway; there is no menu file to renew.
+    if (state_->searchWindow || state_->busy.load() != 0) {
+        Beep(100, 100);
+        return;
+    }
+    startLoading(RefreshClientWindow, kRefreshJobStackSize);
+}
+
+void MenuWindow::setBookmark() {
+    const char *refusal = nullptr;
+    if (!state_->parentItem)
+        refusal = "Cannot set a bookmark for a root window";
+    else if (state_->searchWindow)
+        refusal = "Cannot set a bookmark for a search window";
+    if (refusal) {
+        Beep(100, 100);
+        ShowMessageBox(window(), QString::fromLatin1(refusal), QMessageBox::NoIcon);
+        return;
+    }
+    AppendBookmark(*state_, *state_->parentItem);
+}
+
+void MenuWindow::addToServerList() {
+    if (state_->parentItem)
+        AddServerToList(serverNameOf(*state_->parentItem));
+}
+
+void MenuWindow::contextMenuRequest() {
+    const auto item = list_->firstSelectedRecord();
+    if (!item || item->plus()[0] != '+') {
+        Beep(100, 50);
+        return;
+    }
+    currentItem = item;
+    currentMenuWindow = handle();
+    // Not part of the program yet: the Gopher+ information dialog, owned by this window.
+}
+
+void MenuWindow::closeEvent(QCloseEvent *event) {
+    if (NumberAt(ReadSetting("RemoveList", "0"), 0) == 1) {
+        SendMsg(handle(), UM_STATUS, reinterpret_cast<MsgParam>("Purging list files..."), 0);
+        PurgeDirectory(state_->cachePath);
+    }
+    items_->removeAllItemRecords();
+    event->accept();
+}

@@ -1,0 +1,523 @@
+#include "menuwin/MenuWindow.h"
+
+#include "gopher/MenuLine.h"
+#include "menuwin/Bookmarks.h"
+#include "menuwin/ItemListView.h"
+#include "menuwin/MenuMessages.h"
+#include "menuwin/SearchDialog.h"
+#include "shell/MainWindow.h"
+#include "shell/PresentationMemory.h"
+#include "shell/ServerList.h"
+#include "shell/Settings.h"
+#include "shell/ToolBar.h"
+#include "shell/UiSeams.h"
+#include "tests/support/GopherServer.h"
+#include "tests/support/Pump.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/StatusWindow.h"
+#include "tests/support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Rows = std::vector<std::string>;
+using Tone = std::pair<int, int>;
+using Tones = std::vector<Tone>;
+
+constexpr Tone kBeep{100, 100};
+constexpr Tone kShortBeep{100, 50};
+
+Rows rowsOf(const MenuWindow &window) {
+    Rows rows;
+    for (int row = 0; row < window.items()->rowCount(); ++row) {
+        const auto record = window.items()->record(row);
+        rows.push_back(std::string(record->type()) + record->display());
+    }
+    return rows;
+}
+
+// The first rows of a list, without the footer the server adds to every menu it makes.
+Rows firstRows(const MenuWindow &window, std::size_t count) {
+    Rows rows = rowsOf(window);
+    rows.resize(std::min(rows.size(), count));
+    return rows;
+}
+
+void select(MenuWindow &window, int row) {
+    window.list()->selectRecord(window.items()->recordAt(row));
+}
+
+// A loading job of the window has run to its end.
+bool loaded(const MenuWindow &window) {
+    return window.statusLine()->text() == QStringLiteral("Information Loaded OK") &&
+           window.state()->busy.load() == 0;
+}
+
+void command(MenuWindow &window, int id) {
+    SendMsg(window.handle(), WM_COMMAND, MakeParam(id, 0), 0);
+}
+
+// Accelerators go to the window that has the focus, in the active window.
+void focusList(MenuWindow &window) {
+    QApplication::setActiveWindow(window.window());
+    window.list()->setFocus();
+}
+
+// Answers the search dialog that is about to open.
+void answerSearchDialog(const QString &text, bool confirm) {
+    QTimer::singleShot(0, [text, confirm] {
+        auto *dialog = dynamic_cast<SearchDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->entryField()->setText(text);
+        if (confirm)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+}
+
+// Where a menu window's frame is in the work area, top left corner as the screen has it.
+QPoint cornerOf(const MenuWindow &window) {
+    return window.frame()->geometry().topLeft();
+}
+
+class MenuWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenProfile();
+        menuCascade = {};
+        currentItem.reset();
+        currentMenuWindow = {};
+        previousBeep = SetBeepHandler([this](int hz, int ms) { tones.emplace_back(hz, ms); });
+        previousBox = SetMessageBoxHandler([this](QWidget *owner, const QString &text, auto) {
+            boxes.push_back(text.toStdString());
+            boxOwners.push_back(owner);
+        });
+        previousHelp = SetHelpPanelHandler([this](int panel) { panels.push_back(panel); });
+
+        // Twelve information lines, so that the menu item is at position 12.
+        std::string root;
+        for (int i = 0; i < 12; ++i)
+            root += "line " + std::to_string(i) + "\n";
+        server.addFile("gophermap", root + "1Docs\t/docs\n");
+        server.addFile("docs/gophermap", "7Find\t/docs/find\n0Inner\t/docs/i.txt\n");
+        server.addFile("docs/find/gophermap", "0Result one\t/r1.txt\n1Not a text\t/x\n");
+        fs::create_directory("3");
+
+        area.resize(1000, 700);
+        area.show();
+    }
+
+    void TearDown() override {
+        SetBeepHandler(previousBeep);
+        SetMessageBoxHandler(previousBox);
+        SetHelpPanelHandler(previousHelp);
+        CloseProfile();
+    }
+
+    std::string serverName() const { return "127.0.0.1:" + std::to_string(server.port()); }
+    std::string port() const { return std::to_string(server.port()); }
+
+    MenuWindow *newest() {
+        const auto frames = area.subWindowList(QMdiArea::CreationOrder);
+        return frames.isEmpty() ? nullptr : dynamic_cast<MenuWindow *>(frames.back()->widget());
+    }
+    int windowCount() const { return static_cast<int>(area.subWindowList().size()); }
+
+    // The opening sequence of a server's root window, as the main window runs it.
+    MenuWindow &openRoot(const std::string &name, long number = 3) {
+        MenuWindow *window = MenuWindow::create(&area, QString::fromStdString(name));
+        SendMsg(window->handle(), UM_SETSERVER, number, reinterpret_cast<MsgParam>(name.c_str()));
+        SendMsg(window->handle(), UM_OPENWINDOW, 0, number);
+        EXPECT_TRUE(ServeUntil([&] { return loaded(*window); }));
+        return *window;
+    }
+    MenuWindow &openRoot() { return openRoot(serverName()); }
+
+    // Opens the selected record of `parent` with View and waits for its list.
+    MenuWindow &viewRow(MenuWindow &parent, int row) {
+        select(parent, row);
+        const int before = windowCount();
+        command(parent, MenuWindow::CmdView);
+        EXPECT_EQ(windowCount(), before + 1);
+        MenuWindow &child = *newest();
+        EXPECT_TRUE(ServeUntil([&] { return loaded(child); }));
+        return child;
+    }
+
+    // The menu "Docs" at position 12 of the root window, in 3/12/.
+    MenuWindow &openDocs() { return viewRow(openRoot(), 12); }
+
+    TempDir dir;
+    GopherServer server;
+    QMdiArea area;
+    Tones tones;
+    std::vector<std::string> boxes;
+    std::vector<QWidget *> boxOwners;
+    std::vector<int> panels;
+    BeepHandler previousBeep;
+    MessageBoxHandler previousBox;
+    HelpPanelHandler previousHelp;
+};
+
+TEST_F(MenuWindowTest, MainWindowOpensTheCurrentServersRootWindowInTheTopLeftCorner) {
+    for (const char *other : {"zero.example", "one.example", "two.example"})
+        AddServerToList(other);
+    AddServerToList(serverName());
+    WriteSetting("Server", serverName().c_str());
+
+    MainWindow main;
+    ASSERT_TRUE(
+        ServeUntil([&] { return main.workArea() && !main.workArea()->subWindowList().isEmpty(); }));
+    auto *root = dynamic_cast<MenuWindow *>(main.workArea()->subWindowList().front()->widget());
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return loaded(*root); }));
+
+    EXPECT_EQ(root->objectName(), QStringLiteral("Gopher"));
+    EXPECT_EQ(root->frame()->windowTitle(), QString::fromStdString(serverName()));
+    EXPECT_EQ(root->state()->cachePath, "3/");
+    EXPECT_EQ(root->state()->hostName, serverName());
+    EXPECT_EQ(root->state()->parentItem, nullptr);
+    EXPECT_EQ(rowsOf(*root).at(0), "iline 0");
+    EXPECT_EQ(rowsOf(*root).at(12), "1Docs");
+    EXPECT_TRUE(fs::exists("3/tarvel.net"));
+
+    const QSize work = main.workArea()->viewport()->size();
+    EXPECT_EQ(root->frame()->geometry(),
+              QRect(0, 0, work.width() * 65 / 100, work.height() * 65 / 100));
+
+    // Under the menu bar: the tool bar, the status line, and the list down to the bottom.
+    const QRect bar = root->toolBar()->geometry();
+    const QRect status = root->statusLine()->geometry();
+    const QRect list = root->list()->geometry();
+    EXPECT_EQ(bar.top(), root->menuBar()->geometry().bottom() + 1);
+    EXPECT_EQ(bar.height(), 40);
+    EXPECT_EQ(status.top(), bar.bottom() + 1);
+    EXPECT_EQ(status.height(), 20);
+    EXPECT_EQ(list.top(), status.bottom() + 1);
+    EXPECT_EQ(list.bottom(), root->rect().bottom());
+    for (const QRect &r : {bar, status, list})
+        EXPECT_EQ(r.width(), root->width());
+}
+
+TEST_F(MenuWindowTest, WindowsCascadeAndStartOverAtTheBottomAndTheRightEdge) {
+    const QSize work = area.viewport()->size();
+    const int w = work.width() * 65 / 100, h = work.height() * 65 / 100;
+
+    MenuWindow &first = openRoot();
+    const CascadeSize button = SystemMenuSize(first.frame());
+    ASSERT_GT(button.width, 0);
+    ASSERT_GT(button.height, 0);
+    EXPECT_EQ(cornerOf(first), QPoint(0, 0));
+    EXPECT_EQ(first.frame()->size(), QSize(w, h));
+
+    // (sx + 2, H - h - (sy + 2)) from the lower left corner.
+    EXPECT_EQ(cornerOf(openRoot()), QPoint(button.width + 2, button.height + 2));
+
+    // One step more would reach below the bottom: a new column a quarter across, at the top.
+    menuCascade = {100, button.height + 1};
+    EXPECT_EQ(cornerOf(openRoot()), QPoint(work.width() / 4, 0));
+
+    // One step more would stick out on the right: the lower left corner, then the top left.
+    menuCascade = {work.width() - w - button.width - 2 + 1, 200};
+    EXPECT_EQ(cornerOf(openRoot()), QPoint(0, work.height() - h));
+    EXPECT_EQ(cornerOf(openRoot()), QPoint(0, 0));
+}
+
+TEST_F(MenuWindowTest, AMenuItemOpensAChildFromTheServerThenFromTheCacheAndEnterActsAsView) {
+    MenuWindow &root = openRoot();
+    const int afterRoot = server.connections();
+
+    MenuWindow &child = viewRow(root, 12);
+    EXPECT_EQ(child.frame()->windowTitle(), QStringLiteral("Docs"));
+    EXPECT_EQ(child.state()->parentItem.get(), root.items()->recordAt(12));
+    EXPECT_EQ(child.state()->cachePath, "3/12/");
+    EXPECT_EQ(child.state()->searchWindow, 0);
+    EXPECT_EQ(firstRows(child, 2), (Rows{"7Find", "0Inner"}));
+    EXPECT_TRUE(fs::exists("3/12/tarvel.net"));
+    EXPECT_EQ(server.connections(), afterRoot + 1);
+
+    // Enter on the record: the same window again, from the cache.
+    select(root, 12);
+    focusList(root);
+    QTest::keyClick(root.list(), Qt::Key_Return);
+    ASSERT_TRUE(ServeUntil([&] { return windowCount() == 3 && loaded(*newest()); }));
+    MenuWindow &again = *newest();
+    EXPECT_EQ(again.frame()->windowTitle(), QStringLiteral("Docs"));
+    EXPECT_EQ(again.state()->cachePath, "3/12/");
+    EXPECT_EQ(rowsOf(again), rowsOf(child));
+    EXPECT_EQ(server.connections(), afterRoot + 1);
+
+    // A double-click too.
+    select(root, 12);
+    root.list()->scrollTo(root.items()->index(12, 1));
+    const QRect docs = root.list()->recordRect(root.items()->recordAt(12));
+    // As the window system delivers one: press, release, double-click, release.
+    QTest::mouseClick(root.list()->viewport(), Qt::LeftButton, {}, docs.center());
+    QTest::mouseDClick(root.list()->viewport(), Qt::LeftButton, {}, docs.center());
+    QTest::mouseRelease(root.list()->viewport(), Qt::LeftButton, {}, docs.center());
+    ASSERT_TRUE(ServeUntil([&] { return windowCount() == 4 && loaded(*newest()); }));
+    EXPECT_EQ(newest()->state()->cachePath, "3/12/");
+    EXPECT_TRUE(tones.empty());
+}
+
+TEST_F(MenuWindowTest, WhileItsListLoadsTheWindowRefusesViewAndRefreshAndShowsTheWaitPointer) {
+    // A server that takes its time, for the second menu the window is asked to load.
+    ScriptedPeer slow({peer::readLine(), peer::pause(700), peer::send("1Late\t/l\th\t70\r\n.\r\n"),
+                       peer::close()});
+    WriteFile("3/tarvel.net", "1A\t/a\th\t70\r\n1B\t/b\th\t70\r\n");
+    MenuWindow &window = openRoot("127.0.0.1:" + std::to_string(slow.port()));
+    ASSERT_EQ(rowsOf(window), (Rows{"1A", "1B"}));
+    QWidget *list = window.list()->viewport();
+    EXPECT_EQ(list->cursor().shape(), Qt::ArrowCursor);
+
+    select(window, 0);
+    window.statusLine()->clear();
+    SendMsg(window.handle(), UM_LOADMENU, reinterpret_cast<MsgParam>("3/1/"), 0);
+    ASSERT_TRUE(ServeUntil([&] { return list->cursor().shape() == Qt::WaitCursor; }));
+    EXPECT_EQ(window.statusLine()->cursor().shape(), Qt::WaitCursor);
+    command(window, MenuWindow::CmdView);
+    command(window, MenuWindow::CmdRefresh);
+    EXPECT_EQ(tones, (Tones{kBeep, kBeep}));
+    EXPECT_EQ(windowCount(), 1);
+
+    ASSERT_TRUE(ServeUntil([&] { return loaded(window); }));
+    ASSERT_TRUE(ServeUntil([&] { return list->cursor().shape() == Qt::ArrowCursor; }));
+    EXPECT_EQ(window.statusLine()->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_EQ(rowsOf(window), (Rows{"1A", "1B", "1Late"}));
+    slow.finish();
+}
+
+TEST_F(MenuWindowTest, AnIndexSearchOpensItsResultWindowBesideTheItemAndRefreshThereOnlyBeeps) {
+    MenuWindow &docs = openDocs();
+    select(docs, 0);
+    answerSearchDialog(QStringLiteral("words"), false);
+    command(docs, MenuWindow::CmdView);
+    EXPECT_EQ(windowCount(), 2); // cancelled: no window, no query
+
+    answerSearchDialog(QStringLiteral("words"), true);
+    MenuWindow &search = viewRow(docs, 0);
+    EXPECT_EQ(search.frame()->windowTitle(), QStringLiteral("Find"));
+    EXPECT_EQ(search.state()->cachePath, "3/12/0/");
+    EXPECT_EQ(search.state()->searchWindow, 1);
+    EXPECT_EQ(search.state()->parentItem.get(), docs.items()->recordAt(0));
+    EXPECT_TRUE(fs::exists("3/12/0.sch"));
+    EXPECT_EQ(rowsOf(search), (Rows{"0Result one"}));
+
+    const int connections = server.connections();
+    command(search, MenuWindow::CmdRefresh);
+    ServeMessagesFor(100);
+    EXPECT_EQ(server.connections(), connections);
+    EXPECT_EQ(tones, (Tones{kBeep}));
+    EXPECT_EQ(rowsOf(search), (Rows{"0Result one"}));
+}
+
+TEST_F(MenuWindowTest,
+       SetBookmarkWritesTheWindowsItemAndPathWithEitherCaseAndRefusesRootAndSearch) {
+    MenuWindow &docs = openDocs();
+    focusList(docs);
+    QTest::keyClick(docs.list(), Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(docs.list(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    const std::string line = "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t3/12/\n";
+    EXPECT_EQ(ReadFile(kBookmarkFileName), line + line);
+    EXPECT_TRUE(boxes.empty());
+
+    select(docs, 0);
+    answerSearchDialog(QStringLiteral("words"), true);
+    MenuWindow &search = viewRow(docs, 0);
+    MenuWindow *root = dynamic_cast<MenuWindow *>(area.subWindowList().front()->widget());
+    command(*root, MenuWindow::CmdSetBookmark);
+    command(search, MenuWindow::CmdSetBookmark);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot set a bookmark for a root window",
+                                               "Cannot set a bookmark for a search window"}));
+    EXPECT_EQ(boxOwners, (std::vector<QWidget *>{&area, &area}));
+    EXPECT_EQ(tones, (Tones{kBeep, kBeep}));
+    EXPECT_EQ(ReadFile(kBookmarkFileName), line + line);
+}
+
+TEST_F(MenuWindowTest, ABookmarkWindowIsLoadedOnceFromItsPathAndRefreshFetchesTheHostsRootThere) {
+    MenuWindow &docs = openDocs();
+    MenuWindow &root = *dynamic_cast<MenuWindow *>(area.subWindowList().front()->widget());
+    const int connections = server.connections();
+
+    std::string line = "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t3/12/";
+    BookmarkItem bookmark;
+    ParseBookmarkLine(&bookmark, line);
+    SendMsg(root.handle(), UM_OPENBOOKMARK, reinterpret_cast<MsgParam>(&bookmark), 0);
+    ASSERT_EQ(windowCount(), 3);
+    MenuWindow &marked = *newest();
+    ASSERT_TRUE(ServeUntil([&] { return loaded(marked); }));
+    ServeMessagesFor(200); // time enough for a second load to show
+    EXPECT_EQ(marked.frame()->windowTitle(), QStringLiteral("Docs"));
+    EXPECT_EQ(marked.state()->cachePath, "3/12/");
+    EXPECT_EQ(marked.state()->hostName, serverName());
+    EXPECT_EQ(marked.state()->parentItem, nullptr);
+    EXPECT_EQ(rowsOf(marked), rowsOf(docs));
+    EXPECT_EQ(server.connections(), connections);
+
+    command(marked, MenuWindow::CmdSetBookmark);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot set a bookmark for a root window"}));
+
+    marked.statusLine()->clear();
+    command(marked, MenuWindow::CmdRefresh);
+    ASSERT_TRUE(ServeUntil([&] { return loaded(marked); }));
+    EXPECT_EQ(server.connections(), connections + 1);
+    EXPECT_EQ(rowsOf(marked), rowsOf(root));
+    EXPECT_EQ(ReadFile("3/12/tarvel.net"), ReadFile("3/tarvel.net"));
+}
+
+TEST_F(MenuWindowTest, ABookmarkThatNamesNoCacheDirectoryOpensNothing) {
+    MenuWindow &root = openRoot();
+    for (const char *path : {"", "/", "../3/", "3", "3//", "/tmp/", "3/x/"}) {
+        std::string line = std::string("1Docs\t/docs\t127.0.0.1\t70\t\t") + path;
+        BookmarkItem bookmark;
+        ParseBookmarkLine(&bookmark, line);
+        SendMsg(root.handle(), UM_OPENBOOKMARK, reinterpret_cast<MsgParam>(&bookmark), 0);
+        EXPECT_EQ(windowCount(), 1) << path;
+    }
+    EXPECT_EQ(tones, Tones(7, kBeep));
+}
+
+TEST_F(MenuWindowTest, ClosingEmptiesTheCacheDirectoryOnlyWhenRemoveListIsOne) {
+    struct Case {
+        const char *removeList; // null: not set
+        bool purged;
+    };
+    for (const Case c : {Case{"1", true}, Case{"0", false}, Case{nullptr, false}}) {
+        if (c.removeList)
+            WriteSetting("RemoveList", c.removeList);
+        MenuWindow &docs = openDocs();
+        ASSERT_TRUE(fs::exists("3/12/tarvel.net"));
+        QPointer<MenuWindow> closing(&docs);
+        docs.frame()->close();
+        EXPECT_EQ(docs.items()->rowCount(), 0);
+        EXPECT_EQ(docs.statusLine()->text() == QStringLiteral("Purging list files..."), c.purged);
+        ServeMessagesFor(50);
+        ASSERT_TRUE(closing.isNull());
+        EXPECT_TRUE(fs::is_directory("3/12"));
+        EXPECT_EQ(fs::is_empty("3/12"), c.purged) << (c.removeList ? c.removeList : "absent");
+        EXPECT_TRUE(fs::exists("3/tarvel.net")); // the window above keeps its cache
+    }
+}
+
+TEST_F(MenuWindowTest, TheListsFontAndColoursAreKeptForTheNextWindow) {
+    MenuWindow &first = openRoot();
+    first.list()->setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    SetPresentationColour(first.list(), QColor(1, 2, 3), ColourRole::Background);
+    SetPresentationColour(first.list(), QColor(250, 240, 230), ColourRole::Foreground);
+    EXPECT_EQ(ReadSetting("CLIENT_FONT", ""), "14.DejaVu Sans");
+    EXPECT_EQ(ReadSetting("CLIENT_BCOLOR", ""), "001,002,003");
+    EXPECT_EQ(ReadSetting("CLIENT_FCOLOR", ""), "250,240,230");
+
+    MenuWindow &next = openRoot();
+    EXPECT_EQ(next.list()->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(next.list()->font().pointSize(), 14);
+    EXPECT_EQ(next.list()->palette().color(QPalette::Base), QColor(1, 2, 3));
+    EXPECT_EQ(next.list()->palette().color(QPalette::Text), QColor(250, 240, 230));
+    // The status line keeps its own look.
+    EXPECT_EQ(next.statusLine()->palette().color(QPalette::Base), QColor(208, 208, 208));
+    EXPECT_EQ(next.statusLine()->palette().color(QPalette::Text), QColor(0, 0, 0));
+    EXPECT_EQ(next.statusLine()->maxLength(), 256);
+    EXPECT_EQ(next.statusLine()->font().pointSize(), 10);
+}
+
+TEST_F(MenuWindowTest, TheContextRequestTakesGopherPlusItemsAndBeepsShortOtherwise) {
+    WriteFile("3/tarvel.net", "1Plain\t/p\th\t70\r\n1Plus\t/q\th\t70\t+\r\n");
+    MenuWindow &window = openRoot();
+    const auto request = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+        QApplication::sendEvent(window.list()->viewport(), &event);
+    };
+
+    select(window, 1);
+    request();
+    EXPECT_TRUE(tones.empty());
+    EXPECT_EQ(currentItem.get(), window.items()->recordAt(1));
+    EXPECT_EQ(currentMenuWindow, window.handle());
+
+    select(window, 0);
+    request();
+    window.list()->clearSelection();
+    request();
+    command(window, MenuWindow::CmdView); // nothing to view either
+    EXPECT_EQ(tones, (Tones{kShortBeep, kShortBeep, kBeep}));
+    EXPECT_EQ(currentItem.get(), window.items()->recordAt(1));
+}
+
+TEST_F(MenuWindowTest, MenusToolBarAndAcceleratorsReachTheirCommands) {
+    const auto entries = [](const QList<QAction *> &actions) {
+        std::vector<std::string> texts;
+        for (const QAction *action : actions)
+            texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        return texts;
+    };
+    using Texts = std::vector<std::string>;
+    MenuWindow &root = openRoot();
+    const QList<QAction *> top = root.menuBar()->actions();
+    EXPECT_EQ(entries(top), (Texts{"Re&fresh", "&View", "S&earch", "&Bookmark", "&Help"}));
+    EXPECT_EQ(entries(top[2]->menu()->actions()),
+              (Texts{"&Set search...\tCtrl+S", "-", "&Find Next\tCtrl+F"}));
+    EXPECT_EQ(entries(top[3]->menu()->actions()),
+              (Texts{"&Goto Bookmark...\tCtrl+G", "-", "&Set Bookmark\tCtrl+B",
+                     "&Delete Bookmark...\tCtrl+D", "-", "&Add to server list\tCtrl+A"}));
+
+    top[4]->trigger();
+    root.toolBar()->buttonWindow(ToolBarHelpButton)->click();
+    EXPECT_EQ(panels, (std::vector<int>{kMenuHelpPanel, kMenuToolBarHelpPanel}));
+
+    // Set search asks for the text; Find Next without a selection beeps.
+    answerSearchDialog(QStringLiteral("line 3"), true);
+    root.toolBar()->buttonWindow(420)->click();
+    EXPECT_EQ(root.list()->firstSelectedRecord().get(), root.items()->recordAt(3));
+    root.list()->clearSelection();
+    root.toolBar()->buttonWindow(430)->click();
+    EXPECT_EQ(tones, (Tones{kBeep}));
+
+    const int connections = server.connections();
+    root.statusLine()->clear();
+    root.toolBar()->buttonWindow(120)->click();
+    ASSERT_TRUE(ServeUntil([&] { return loaded(root); }));
+    EXPECT_EQ(server.connections(), connections + 1);
+    // The refresh job is done only after its last status text.
+    EXPECT_TRUE(
+        ServeUntil([&] { return root.list()->viewport()->cursor().shape() == Qt::ArrowCursor; }));
+
+    focusList(root);
+    QTest::keyClick(root.list(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(currentMenuWindow, root.handle());
+}
+
+TEST_F(MenuWindowTest, AddToServerListTakesTheHostOfTheWindowsItemWithItsPort) {
+    MenuWindow &docs = openDocs();
+    focusList(docs);
+    QTest::keyClick(docs.list(), Qt::Key_A, Qt::ControlModifier);
+    std::vector<ServerEntry> entries = ReadServerFile();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, serverName());
+
+    MenuWindow &root = *dynamic_cast<MenuWindow *>(area.subWindowList().front()->widget());
+    command(root, MenuWindow::CmdAddToServerList);
+    EXPECT_EQ(ReadServerFile().size(), 1u);
+}
+
+} // namespace
