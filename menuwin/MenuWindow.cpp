@@ -1,5 +1,7 @@
 #include "menuwin/MenuWindow.h"
 
+#include "article/DocumentWindow.h"
+
 #include "gopher/MenuCache.h"
 #include "gopher/ProcessSelection.h"
 #include "menuwin/Bookmarks.h"
@@ -419,9 +421,16 @@ void MenuWindow::openBookmark(const BookmarkItem *bookmark) {
 }
 
 void MenuWindow::openText() {
-    if (!list_->firstSelectedRecord())
+    const auto item = list_->firstSelectedRecord();
+    if (!item)
         return;
-    // Not part of the program yet: the article window for the selected item.
+    const long position = positionOf(item.get());
+    DocumentWindow *article =
+        CreateDocumentWindow(frame_->mdiArea(), DecodeDisplayText(item->display()));
+    if (!article)
+        return;
+    SendMsg(article->handle(), UM_OPENWINDOW, reinterpret_cast<MsgParam>(state_.get()), position);
+    SendMsg(article->handle(), UM_OPENTEXT, reinterpret_cast<MsgParam>(item.get()), 0);
 }
 
 void MenuWindow::csoSearch() {

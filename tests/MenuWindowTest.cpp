@@ -1,5 +1,8 @@
 #include "menuwin/MenuWindow.h"
 
+#include "article/DocumentWindow.h"
+#include "article/TextView.h"
+
 #include "gopher/MenuLine.h"
 #include "menuwin/Bookmarks.h"
 #include "menuwin/ItemListView.h"
@@ -279,6 +282,23 @@ TEST_F(MenuWindowTest, AMenuItemOpensAChildFromTheServerThenFromTheCacheAndEnter
     ASSERT_TRUE(ServeUntil([&] { return windowCount() == 4 && loaded(*newest()); }));
     EXPECT_EQ(newest()->state()->cachePath, "3/12/");
     EXPECT_TRUE(tones.empty());
+}
+
+TEST_F(MenuWindowTest, ATextItemOpensAnArticleWindowWithTheDocument) {
+    server.addFile("docs/i.txt", "The inner document.\n  Indented, as served.\n");
+    MenuWindow &docs = openDocs();
+    select(docs, 1);
+    const int before = windowCount();
+    command(docs, MenuWindow::CmdView);
+    ASSERT_EQ(windowCount(), before + 1);
+    auto *article = dynamic_cast<DocumentWindow *>(
+        area.subWindowList(QMdiArea::CreationOrder).back()->widget());
+    ASSERT_NE(article, nullptr);
+    EXPECT_EQ(article->state()->articleFile, "3/12/1.art");
+    ASSERT_TRUE(ServeUntil(
+        [&] { return article->view()->toPlainText().contains(QStringLiteral("inner document")); }));
+    EXPECT_TRUE(article->view()->toPlainText().contains(QStringLiteral("\n  Indented")));
+    EXPECT_EQ(ReadFile("3/12/1.art"), "The inner document.\r\n  Indented, as served.\r\n");
 }
 
 TEST_F(MenuWindowTest, WhileItsListLoadsTheWindowRefusesViewAndRefreshAndShowsTheWaitPointer) {
