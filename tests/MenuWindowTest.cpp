@@ -284,6 +284,18 @@ TEST_F(MenuWindowTest, AMenuItemOpensAChildFromTheServerThenFromTheCacheAndEnter
     EXPECT_TRUE(tones.empty());
 }
 
+TEST_F(MenuWindowTest, AnEmptyQueryStillOpensTheResultWindowAndSendsTheSelectorAndATab) {
+    ScriptedPeer search(ScriptedPeer::chunks({"0Everything\t/all\th\t70\r\n.\r\n"}));
+    WriteFile("3/tarvel.net",
+              "7Search\t/find\t127.0.0.1\t" + std::to_string(search.port()) + "\r\n");
+    MenuWindow &root = openRoot(); // listed from the cache
+    answerSearchDialog(QString(), true);
+    MenuWindow &results = viewRow(root, 0);
+    EXPECT_EQ(search.finish().at(0), "/find\t\r\n");
+    EXPECT_EQ(results.state()->cachePath, "3/0/");
+    EXPECT_EQ(rowsOf(results), (Rows{"0Everything"}));
+}
+
 TEST_F(MenuWindowTest, ATextItemOpensAnArticleWindowWithTheDocument) {
     server.addFile("docs/i.txt", "The inner document.\n  Indented, as served.\n");
     MenuWindow &docs = openDocs();
