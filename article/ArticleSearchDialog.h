@@ -4,11 +4,9 @@
 // `ArticleSearchText`, which every article window's Find Next looks for; the menu windows
 // keep a search text of their own. Cancel empties it, for every article window.
 
-#include <QDialog>
-#include <QString>
+#include "shell/SearchStringDialog.h"
 
-class QLineEdit;
-class QPushButton;
+#include <QString>
 
 constexpr int kArticleSearchHelpPanel = 10403;
 
@@ -19,26 +17,14 @@ constexpr int kArticleSearchTextLength = 255;
 // only.
 extern QString ArticleSearchText;
 
-class ArticleSearchDialog : public QDialog {
+class ArticleSearchDialog : public SearchStringDialog {
 public:
     explicit ArticleSearchDialog(QWidget *owner = nullptr);
-
-    // The controls, for the program's own tests.
-    QLineEdit *entryField() const { return entry_; }
-    QPushButton *okButton() const { return ok_; }
-    QPushButton *cancelButton() const { return cancel_; }
-    QPushButton *helpButton() const { return help_; }
 
     // OK: `ArticleSearchText` becomes the entry's text, result 1.
     void accept() override;
     // Cancel, Escape and closing the dialog alike: `ArticleSearchText` is emptied, result 0.
     void reject() override;
-
-private:
-    QLineEdit *entry_ = nullptr;
-    QPushButton *ok_ = nullptr;
-    QPushButton *cancel_ = nullptr;
-    QPushButton *help_ = nullptr;
 };
 
 // Shows the dialog modally, owned by `owner`; 1 after OK, 0 otherwise.

@@ -1,15 +1,9 @@
 #include "menuwin/SearchDialog.h"
 
 #include "menuwin/MenuWindowState.h"
-#include "shell/UiSeams.h"
 
 #include <QByteArray>
-#include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QShortcut>
-#include <QVBoxLayout>
 
 std::string SearchTextBytes(const QString &text) {
     // Keys cannot put control characters into the one-line field, but pasting can. A TAB,
@@ -30,40 +24,13 @@ std::string SearchTextBytes(const QString &text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(end));
 }
 
+// `searchText` holds 255: a 256th character that the field took would silently not be
+// searched for.
 SearchDialog::SearchDialog(QWidget *owner)
-    : QDialog(owner) {
-    setWindowTitle(QStringLiteral("Enter Search String"));
-    entry_ = new QLineEdit;
-    // `searchText` holds 255: a 256th character that the field took would silently not be
-    // searched for.
-    entry_->setMaxLength(static_cast<int>(kShortTextLength));
-    ok_ = new QPushButton(QStringLiteral("OK"));
-    ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"));
-    help_ = new QPushButton(QStringLiteral("Help"));
-
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *button : {ok_, cancel_, help_})
-        buttons->addWidget(button);
-    buttons->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(entry_);
-    layout->addLayout(buttons);
-    setMinimumWidth(320);
-
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    const auto showHelp = [] { ShowHelpPanel(kSearchDialogHelpPanel); };
-    connect(help_, &QPushButton::clicked, this, showHelp);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, showHelp);
-
-    // Every search starts from an empty field, whatever was searched before.
-    entry_->clear();
-    entry_->setFocus();
-}
+    : SearchStringDialog(owner, kSearchDialogHelpPanel, static_cast<int>(kShortTextLength)) {}
 
 void SearchDialog::accept() {
-    searchText.set(SearchTextBytes(entry_->text()));
+    searchText.set(SearchTextBytes(entryField()->text()));
     done(1);
 }
 

@@ -5,13 +5,11 @@
 // `searchText`, so whatever the user last confirmed is what the next find looks for in any
 // menu window. Cancel empties it, for everyone.
 
-#include <QDialog>
+#include "shell/SearchStringDialog.h"
+
 #include <QString>
 
 #include <string>
-
-class QLineEdit;
-class QPushButton;
 
 constexpr int kSearchDialogHelpPanel = 10105;
 
@@ -20,26 +18,14 @@ constexpr int kSearchDialogHelpPanel = 10105;
 // half a character.
 std::string SearchTextBytes(const QString &text);
 
-class SearchDialog : public QDialog {
+class SearchDialog : public SearchStringDialog {
 public:
     explicit SearchDialog(QWidget *owner = nullptr);
-
-    // The controls, for the program's own tests.
-    QLineEdit *entryField() const { return entry_; }
-    QPushButton *okButton() const { return ok_; }
-    QPushButton *cancelButton() const { return cancel_; }
-    QPushButton *helpButton() const { return help_; }
 
     // OK: `searchText` becomes the entry's text, result 1.
     void accept() override;
     // Cancel, Escape and closing the window alike: `searchText` is emptied, result 0.
     void reject() override;
-
-private:
-    QLineEdit *entry_ = nullptr;
-    QPushButton *ok_ = nullptr;
-    QPushButton *cancel_ = nullptr;
-    QPushButton *help_ = nullptr;
 };
 
 // Shows the dialog modally, owned by `owner`; 1 after OK (also with an empty field), 0
