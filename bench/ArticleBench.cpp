@@ -3,6 +3,7 @@
 // the cache. lynx -dump of the same selector is timed in the same run, as a whole process.
 
 #include "article/TextView.h"
+#include "bench/BenchSupport.h"
 #include "jobs/ArticleFetch.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/StatusWindow.h"
@@ -24,16 +25,13 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::seconds;
+using bench::timeCommand;
 constexpr std::size_t kTextSize = 20u << 20;
-
-double seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
 
 // Prose-like lines of 30 to 89 characters ending in CR LF, every tenth one indented as a
 // column would be. No line starts with a dot, so the whole file is the reply.
@@ -95,31 +93,6 @@ std::pair<double, long> open(int port) {
         end = Clock::now();
     });
     return {seconds(start, end), static_cast<long>(window.view.document()->characterCount())};
-}
-
-// A whole process with its output sent to `output`; a negative time when it failed.
-double timeCommand(std::vector<const char *> argv, const char *output) {
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr,
-                                    const_cast<char *const *>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double s = seconds(start, Clock::now());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // parse, list), then again from the cache. curl fetching the same menu and lynx rendering
 // it with -dump are timed in the same run, as whole processes.
 
+#include "bench/BenchSupport.h"
 #include "gopher/MenuCache.h"
 #include "menuwin/Columns.h"
 #include "menuwin/ItemListView.h"
@@ -24,16 +25,13 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::seconds;
+using bench::timeCommand;
 constexpr int kItems = 100000;
-
-double seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
 
 // An archive index: documents and binaries, one item in five a submenu or a search.
 // (Each of those makes the loading job create a cache directory for its child window.)
@@ -65,31 +63,6 @@ std::pair<double, int> load(const std::string &server) {
         end = Clock::now();
     });
     return {seconds(start, end), window.list.rowCount()};
-}
-
-// A whole process with its output sent to `output`; a negative time when it failed.
-double timeCommand(std::vector<const char *> argv, const char *output) {
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr,
-                                    const_cast<char *const *>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double s = seconds(start, Clock::now());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace
