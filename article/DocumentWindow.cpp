@@ -1,5 +1,7 @@
 #include "article/DocumentWindow.h"
 
+#include "shell/CommandActions.h"
+
 #include "article/ArticleSearchDialog.h"
 #include "article/TextView.h"
 #include "jobs/ArticleFetch.h"
@@ -166,19 +168,10 @@ void DocumentWindow::buildMenu() {
                 menu->addSeparator();
                 continue;
             }
-            const int id = entry.id;
-            QAction *action =
-                menu->addAction(QString::fromUtf8(entry.text).replace(u'~', u'&'), this,
-                                [this, id] { SendMsg(handle(), WM_COMMAND, MakeParam(id, 0), 0); });
-            if (entry.keys.size() == 0)
-                continue;
             QList<QKeySequence> keys;
             for (const QKeyCombination key : entry.keys)
                 keys.append(QKeySequence(key));
-            action->setShortcuts(keys);
-            // Every article window has the same keys; each serves only while it has the focus.
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(action);
+            AddCommandAction(menu, this, handle(), entry.id, entry.text, keys);
         }
     };
     add(menuBar_->addMenu(QStringLiteral("&File")), {{CmdArticleSave, "~Save...", {}},

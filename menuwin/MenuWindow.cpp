@@ -10,6 +10,7 @@
 #include "menuwin/MenuJob.h"
 #include "menuwin/MenuMessages.h"
 #include "menuwin/SearchDialog.h"
+#include "shell/CommandActions.h"
 #include "shell/PresentationMemory.h"
 #include "shell/ServerList.h"
 #include "shell/Settings.h"
@@ -76,10 +77,6 @@ constexpr std::array<MenuEntry, 6> kBookmarkMenu = {{
     {0, nullptr, 0},
     {MenuWindow::CmdAddToServerList, "~Add to server list\tCtrl+A", 'A'},
 }};
-
-QString menuText(const char *text) {
-    return QString::fromUtf8(text).replace(u'~', u'&');
-}
 
 // The server an item lives on, named as the server list names servers: a port other than
 // the usual one goes with the host, or the name would lead to another server.
@@ -212,22 +209,19 @@ void MenuWindow::buildMenus() {
                 menu->addSeparator();
                 continue;
             }
-            QAction *action = menu->addAction(menuText(entry.text), this, sendCommand(entry.id));
-            // A letter key's code is its capital letter.
+            // A letter key's code is its capital letter; with or without Shift alike.
             const auto key = static_cast<Qt::Key>(entry.accelerator);
-            action->setShortcuts({QKeyCombination(Qt::ControlModifier, key),
-                                  QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, key)});
-            // Every menu window has the same accelerators; only the one with the focus
-            // may take them.
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(action);
+            AddCommandAction(
+                menu, this, handle(), entry.id, entry.text,
+                {QKeySequence(QKeyCombination(Qt::ControlModifier, key)),
+                 QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, key))});
         }
     };
-    menuBar_->addAction(menuText("Re~fresh"), this, sendCommand(CmdRefresh));
-    menuBar_->addAction(menuText("~View"), this, sendCommand(CmdView));
-    addEntries(menuBar_->addMenu(menuText("S~earch")), kSearchMenu);
-    addEntries(menuBar_->addMenu(menuText("~Bookmark")), kBookmarkMenu);
-    menuBar_->addAction(menuText("~Help"), this, sendCommand(CmdHelp));
+    menuBar_->addAction(MenuText("Re~fresh"), this, sendCommand(CmdRefresh));
+    menuBar_->addAction(MenuText("~View"), this, sendCommand(CmdView));
+    addEntries(menuBar_->addMenu(MenuText("S~earch")), kSearchMenu);
+    addEntries(menuBar_->addMenu(MenuText("~Bookmark")), kBookmarkMenu);
+    menuBar_->addAction(MenuText("~Help"), this, sendCommand(CmdHelp));
 }
 
 MsgResult MenuWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {

@@ -4,6 +4,7 @@
 #include "shell/AboutBox.h"
 #include "shell/ActivityLog.h"
 #include "shell/AppState.h"
+#include "shell/CommandActions.h"
 #include "shell/HelpWindow.h"
 #include "shell/Placement.h"
 #include "shell/PresentationMemory.h"
@@ -80,13 +81,10 @@ MainWindow::~MainWindow() {
 void MainWindow::buildMenus() {
     const auto add = [this](QMenu *menu, std::initializer_list<MenuSpec> items) {
         for (const auto &item : items) {
-            if (!item.id) {
+            if (item.id)
+                AddCommandAction(menu, this, handle(), item.id, item.text);
+            else
                 menu->addSeparator();
-                continue;
-            }
-            const int id = item.id;
-            menu->addAction(QString::fromUtf8(item.text).replace(u'~', u'&'), this,
-                            [this, id] { SendMsg(handle(), WM_COMMAND, MakeParam(id, 0), 0); });
         }
     };
     add(menuBar()->addMenu(tr("&File")), {{CmdOpenConnection, "~Open connection..."},
