@@ -220,7 +220,9 @@ bool IsWindowThread() {
 }
 
 MsgResult SendMsg(const WindowHandle &window, int msg, MsgParam p1, MsgParam p2) {
-    const auto &endpoint = window.endpoint_;
+    // A copy of our own: the handle the caller passes may be a shared variable that another
+    // thread reassigns while this send is under way.
+    const std::shared_ptr<detail::Endpoint> endpoint = window.endpoint_;
     if (!endpoint || !endpoint->target.load())
         return 0;
     if (IsWindowThread())
@@ -239,7 +241,7 @@ MsgResult SendMsg(const WindowHandle &window, int msg, MsgParam p1, MsgParam p2)
 }
 
 bool PostMsg(const WindowHandle &window, int msg, MsgParam p1, MsgParam p2) {
-    const auto &endpoint = window.endpoint_;
+    const std::shared_ptr<detail::Endpoint> endpoint = window.endpoint_;
     if (!endpoint)
         return false;
     return queue(endpoint, new MessageEvent(endpoint, msg, p1, p2, nullptr));

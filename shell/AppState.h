@@ -9,7 +9,7 @@
 
 // The main window's frame: owner of message boxes, and the window whose title tells which
 // server the program is showing.
-extern WindowHandle mainFrame;
+extern WindowHandle &mainFrame;
 
 // Directory number of the current server in the server list, -1 when it is not listed.
 extern std::atomic<long> serverDirectory;

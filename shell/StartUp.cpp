@@ -69,7 +69,8 @@ int RunTarvel(const std::vector<std::string> &arguments) {
 
     LogMessage("Main:Closing App");
     CloseProfile();
-    mainFrame = WindowHandle();
+    // mainFrame keeps its handle: jobs still running read it without a lock, and once the
+    // window is destroyed below every send to it returns at once anyway.
     main.reset(); // with it every menu and article window
     ShutdownHelp();
     CloseActivityLog();
