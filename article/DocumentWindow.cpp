@@ -6,14 +6,13 @@
 #include "article/TextView.h"
 #include "jobs/ArticleFetch.h"
 #include "menuwin/ItemListModel.h"
-#include "menuwin/MenuMessages.h"
 #include "menuwin/MenuWindowState.h"
 #include "platform/Job.h"
+#include "platform/Messages.h"
 #include "shell/PresentationMemory.h"
 #include "shell/Settings.h"
 #include "shell/ToolBar.h"
 #include "shell/UiSeams.h"
-#include "shell/WindowCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -194,17 +193,17 @@ void DocumentWindow::buildMenu() {
 MsgResult DocumentWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
     switch (msg) {
     case UM_OPENWINDOW:
-        openWindow(reinterpret_cast<const MenuWindowState *>(p1), static_cast<long>(p2));
+        openWindow(MsgPointer<const MenuWindowState>(p1), static_cast<long>(p2));
         break;
     case UM_OPENTEXT:
-        openText(reinterpret_cast<const GopherItem *>(p1));
+        openText(MsgPointer<const GopherItem>(p1));
         break;
     case UM_STATUS:
-        showStatus(reinterpret_cast<const char *>(p1));
+        showStatus(MsgText(p1));
         break;
     case WM_SETWINDOWTEXT:
         if (QMdiSubWindow *f = frame())
-            f->setWindowTitle(DecodeDisplayText(reinterpret_cast<const char *>(p1)));
+            f->setWindowTitle(DecodeDisplayText(MsgText(p1)));
         break;
     case WM_COMMAND:
         command(ParamLow(p1));

@@ -77,8 +77,7 @@ MsgResult TextView::handleMessage(int msg, MsgParam p1, MsgParam p2) {
         return 1;
     case MLM_INSERT:
         if (p1 && p2 > 0) {
-            const std::string_view bytes(reinterpret_cast<const char *>(p1),
-                                         static_cast<std::size_t>(p2));
+            const std::string_view bytes(MsgText(p1), static_cast<std::size_t>(p2));
             if (refreshOff_)
                 held_ += DecodeDocumentText(bytes);
             else

@@ -1,30 +1,20 @@
 #pragma once
 
 // The text view of article windows and of the dialogs that show received text. Jobs fill
-// it through the messages below, which run on the window thread; a job keeps only the
-// view's WindowHandle, so once the view is gone every message returns 0 at once.
+// it through its MLM_ messages (platform/Messages.h), which run on the window thread; a job keeps
+// only the view's WindowHandle, so once the view is gone every message returns 0 at once.
 //
 // Documents are shown the way Gopher users need them: in a fixed-pitch font, without word
 // wrap, with every blank kept (documents are laid out in columns and drawn in ASCII art),
 // and with tab stops every eight columns. Inserted bytes are decoded for the screen, UTF-8
 // where valid and Latin-1 otherwise; files on disk keep the server's bytes.
 
-#include "platform/Messaging.h"
+#include "platform/Messages.h"
 
 #include <QPlainTextEdit>
 #include <QString>
 
 #include <string_view>
-
-// The view's loading operations. Positions and lengths count characters of the view.
-constexpr int MLM_QUERYTEXTLENGTH = WM_USER + 0x400; // -> number of characters in the view
-constexpr int MLM_DELETE = WM_USER + 0x401;          // p1 start, p2 length -> characters deleted
-constexpr int MLM_DISABLEREFRESH = WM_USER + 0x402;  // no repainting until enabled again
-constexpr int MLM_INSERT = WM_USER + 0x403; // p1 bytes, p2 their count: insert at the cursor
-constexpr int MLM_SETSEL = WM_USER + 0x404; // p1 anchor, p2 cursor; (0, 0) puts it at the start
-constexpr int MLM_ENABLEREFRESH = WM_USER + 0x405; // repaints the view
-constexpr int MLM_SETFOCUS = WM_USER + 0x406;      // gives the view the keyboard focus
-// Numbers from WM_USER + 0x407 to + 0x40F are kept free for further loading operations.
 
 class TextView : public QPlainTextEdit, public MessageTarget {
 public:

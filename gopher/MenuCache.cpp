@@ -4,6 +4,7 @@
 #include "gopher/ServerName.h"
 #include "menuwin/ItemList.h"
 #include "menuwin/MenuJob.h"
+#include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "shell/AppState.h"
 #include "transport/ConnectionSlots.h"
@@ -131,7 +132,7 @@ void FetchMenuFile(bool force, const WindowHandle &window, const std::string &pa
     const auto say = [&](const char *format, const char *text) {
         char buffer[600];
         std::snprintf(buffer, sizeof buffer, format, text);
-        SendMsg(window, UM_STATUS, reinterpret_cast<MsgParam>(buffer), 0);
+        SendMsg(window, UM_STATUS, TextParam(buffer), 0);
     };
     if (force || ::access(path.c_str(), F_OK) != 0) {
         say("Connecting to %s...", host);
@@ -144,7 +145,7 @@ void FetchMenuFile(bool force, const WindowHandle &window, const std::string &pa
     }
     char title[600];
     std::snprintf(title, sizeof title, "Tarvel for OS/2 - %s", host);
-    SendMsg(mainFrame, WM_SETWINDOWTEXT, reinterpret_cast<MsgParam>(title), 0);
+    SendMsg(mainFrame, WM_SETWINDOWTEXT, TextParam(title), 0);
     say("%s", "");
 }
 

@@ -1,7 +1,7 @@
 #include "gopher/ProcessSelection.h"
 
-#include "menuwin/MenuMessages.h"
 #include "platform/Job.h"
+#include "platform/Messages.h"
 #include "platform/Messaging.h"
 #include "shell/ActivityLog.h"
 #include "shell/Settings.h"
@@ -99,7 +99,7 @@ void ProcessSelection(const std::shared_ptr<const GopherItem> &item,
         return;
     switch (row->action) {
     case Send:
-        SendMsg(state->client, row->message, reinterpret_cast<MsgParam>(item->display()), 0);
+        SendMsg(state->client, row->message, TextParam(item->display()), 0);
         break;
     case SendBare:
         SendMsg(state->client, row->message, 0, 0);

@@ -1,7 +1,7 @@
 #include "jobs/ArticleFetch.h"
 
-#include "article/TextView.h"
 #include "gopher/MenuLine.h"
+#include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/ReceiveRoutines.h"
@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kFlushThreshold = 4608;
 
 void status(const WindowHandle &window, const char *text) {
-    SendMsg(window, UM_STATUS, reinterpret_cast<MsgParam>(text), 0);
+    SendMsg(window, UM_STATUS, TextParam(text), 0);
 }
 
 // An entry line of a CSO reply ("-200:1:   title: Librarian") without its prefix up to the
@@ -84,8 +84,7 @@ void PopulateTextView(const WindowHandle &view, const std::string &fileName, int
 
     if (FILE *file = std::fopen(fileName.c_str(), "r")) {
         const auto insert = [&](const std::string &text) {
-            SendMsg(view, MLM_INSERT, reinterpret_cast<MsgParam>(text.data()),
-                    static_cast<MsgParam>(text.size()));
+            SendMsg(view, MLM_INSERT, TextParam(text.data()), static_cast<MsgParam>(text.size()));
         };
         std::string text;
         text.reserve(kFlushThreshold + 1024);
@@ -115,7 +114,7 @@ void PopulateTextView(const WindowHandle &view, const std::string &fileName, int
 void FetchArticle(std::shared_ptr<DocumentState> state) {
     const DocumentState &doc = *state;
     const auto setTitle = [&] {
-        SendMsg(doc.window, WM_SETWINDOWTEXT, reinterpret_cast<MsgParam>(doc.item.display()), 0);
+        SendMsg(doc.window, WM_SETWINDOWTEXT, TextParam(doc.item.display()), 0);
     };
     setTitle();
 

@@ -1,12 +1,11 @@
 #include "menuwin/ItemList.h"
 
 GopherItem *AllocItemRecords(const WindowHandle &list, int count) {
-    return reinterpret_cast<GopherItem *>(SendMsg(list, CM_ALLOCRECORD, count, 0));
+    return MsgPointer<GopherItem>(SendMsg(list, CM_ALLOCRECORD, count, 0));
 }
 
 int InsertItemRecords(const WindowHandle &list, GopherItem *first, int count) {
-    return static_cast<int>(
-        SendMsg(list, CM_INSERTRECORD, reinterpret_cast<MsgParam>(first), count));
+    return static_cast<int>(SendMsg(list, CM_INSERTRECORD, PointerParam(first), count));
 }
 
 void RemoveAllItemRecords(const WindowHandle &list) {

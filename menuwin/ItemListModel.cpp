@@ -68,9 +68,9 @@ ItemListModel::~ItemListModel() {
 MsgResult ItemListModel::handleMessage(int msg, MsgParam p1, MsgParam p2) {
     switch (msg) {
     case CM_ALLOCRECORD:
-        return reinterpret_cast<MsgResult>(allocItemRecords(static_cast<int>(p1)));
+        return PointerParam(allocItemRecords(static_cast<int>(p1)));
     case CM_INSERTRECORD:
-        return insertItemRecords(reinterpret_cast<GopherItem *>(p1), static_cast<int>(p2));
+        return insertItemRecords(MsgPointer<GopherItem>(p1), static_cast<int>(p2));
     case CM_REMOVERECORD:
         removeAllItemRecords();
         return 0;

@@ -6,6 +6,7 @@
 
 #include "menuwin/MenuWindowState.h"
 #include "platform/Job.h"
+#include "platform/Messages.h"
 
 using MenuJobEntry = void (*)(std::shared_ptr<MenuWindowState>);
 
@@ -16,5 +17,5 @@ inline bool StartMenuJob(MenuJobEntry entry, std::size_t stackSize,
 
 // Shows `text` in the status line of the window that started the job.
 inline void ReportStatus(const MenuWindowState &state, const char *text) {
-    SendMsg(state.client, UM_STATUS, reinterpret_cast<MsgParam>(text), 0);
+    SendMsg(state.client, UM_STATUS, TextParam(text), 0);
 }

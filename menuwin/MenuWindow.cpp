@@ -8,8 +8,8 @@
 #include "menuwin/Find.h"
 #include "menuwin/ItemListView.h"
 #include "menuwin/MenuJob.h"
-#include "menuwin/MenuMessages.h"
 #include "menuwin/SearchDialog.h"
+#include "platform/Messages.h"
 #include "shell/CommandActions.h"
 #include "shell/PresentationMemory.h"
 #include "shell/ServerList.h"
@@ -227,17 +227,16 @@ void MenuWindow::buildMenus() {
 MsgResult MenuWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
     switch (msg) {
     case UM_SETSERVER:
-        setServer(static_cast<long>(p1), reinterpret_cast<const char *>(p2));
+        setServer(static_cast<long>(p1), MsgText(p2));
         break;
     case UM_OPENWINDOW:
-        openWindow(reinterpret_cast<const std::shared_ptr<const GopherItem> *>(p1),
-                   static_cast<long>(p2));
+        openWindow(MsgPointer<const std::shared_ptr<const GopherItem>>(p1), static_cast<long>(p2));
         break;
     case UM_LOADMENU:
-        loadMenu(reinterpret_cast<const char *>(p1), p2 != 0);
+        loadMenu(MsgText(p1), p2 != 0);
         break;
     case UM_STATUS:
-        showStatus(reinterpret_cast<const char *>(p1));
+        showStatus(MsgText(p1));
         break;
     case UM_OPENCHILDMENU:
         openChildMenu(false);
@@ -246,7 +245,7 @@ MsgResult MenuWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
         indexSearch();
         break;
     case UM_OPENBOOKMARK:
-        openBookmark(reinterpret_cast<const BookmarkItem *>(p1));
+        openBookmark(MsgPointer<const BookmarkItem>(p1));
         break;
     case UM_OPENTEXT:
         openText();
@@ -384,9 +383,9 @@ void MenuWindow::openChildMenu(bool search) {
     MenuWindow *child = create(frame_->mdiArea(), DecodeDisplayText(item->display()));
     if (!child)
         return;
-    SendMsg(child->handle(), UM_OPENWINDOW, reinterpret_cast<MsgParam>(&item), position);
+    SendMsg(child->handle(), UM_OPENWINDOW, PointerParam(&item), position);
     const std::string path = state_->cachePath + std::to_string(position) + "/";
-    SendMsg(child->handle(), UM_LOADMENU, reinterpret_cast<MsgParam>(path.c_str()), search);
+    SendMsg(child->handle(), UM_LOADMENU, TextParam(path.c_str()), search);
 }
 
 void MenuWindow::indexSearch() {
@@ -409,9 +408,9 @@ void MenuWindow::openBookmark(const BookmarkItem *bookmark) {
     if (!window)
         return;
     const std::string server = serverNameOf(*bookmark);
-    SendMsg(window->handle(), UM_SETSERVER, -1, reinterpret_cast<MsgParam>(server.c_str()));
+    SendMsg(window->handle(), UM_SETSERVER, -1, TextParam(server.c_str()));
     SendMsg(window->handle(), UM_OPENWINDOW, 0, 0);
-    SendMsg(window->handle(), UM_LOADMENU, reinterpret_cast<MsgParam>(bookmark->cacheDir()), 0);
+    SendMsg(window->handle(), UM_LOADMENU, TextParam(bookmark->cacheDir()), 0);
 }
 
 void MenuWindow::openText() {
@@ -423,8 +422,8 @@ void MenuWindow::openText() {
         CreateDocumentWindow(frame_->mdiArea(), DecodeDisplayText(item->display()));
     if (!article)
         return;
-    SendMsg(article->handle(), UM_OPENWINDOW, reinterpret_cast<MsgParam>(state_.get()), position);
-    SendMsg(article->handle(), UM_OPENTEXT, reinterpret_cast<MsgParam>(item.get()), 0);
+    SendMsg(article->handle(), UM_OPENWINDOW, PointerParam(state_.get()), position);
+    SendMsg(article->handle(), UM_OPENTEXT, PointerParam(item.get()), 0);
 }
 
 void MenuWindow::csoSearch() {
@@ -490,7 +489,7 @@ void MenuWindow::contextMenuRequest() {
 
 void MenuWindow::closeEvent(QCloseEvent *event) {
     if (NumberAt(ReadSetting("RemoveList", "0"), 0) == 1) {
-        SendMsg(handle(), UM_STATUS, reinterpret_cast<MsgParam>("Purging list files..."), 0);
+        SendMsg(handle(), UM_STATUS, TextParam("Purging list files..."), 0);
         PurgeDirectory(state_->cachePath);
     }
     items_->removeAllItemRecords();

@@ -1,4 +1,4 @@
-#include "platform/Messaging.h"
+#include "platform/Messages.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -120,7 +120,7 @@ void showPendingStatus(const std::shared_ptr<detail::Endpoint> &endpoint, bool c
         endpoint->statusDirty = false;
         endpoint->statusShown = std::chrono::steady_clock::now();
     }
-    deliver(*endpoint, UM_STATUS, reinterpret_cast<MsgParam>(text.c_str()), 0);
+    deliver(*endpoint, UM_STATUS, TextParam(text.c_str()), 0);
 }
 
 class Dispatcher : public QObject {
@@ -228,7 +228,7 @@ MsgResult SendMsg(const WindowHandle &window, int msg, MsgParam p1, MsgParam p2)
     if (IsWindowThread())
         return deliver(*endpoint, msg, p1, p2);
     if (msg == UM_STATUS) {
-        queueStatus(endpoint, reinterpret_cast<const char *>(p1));
+        queueStatus(endpoint, MsgText(p1));
         return 0;
     }
     auto pending = std::make_shared<Pending>();

@@ -5,26 +5,14 @@
 // A send runs the receiver's handler on the window thread and returns after it, like a
 // synchronous window message; a post queues it and returns at once. Jobs keep a
 // WindowHandle, never a pointer to the window: once the window is gone (or the program is
-// shutting down) every send to the handle returns 0 at once.
+// shutting down) every send to the handle returns 0 at once. The messages themselves and
+// their parameters are listed in platform/Messages.h.
 
 #include <cstdint>
 #include <memory>
 
 using MsgParam = std::intptr_t;
 using MsgResult = std::intptr_t;
-
-constexpr int WM_USER = 4096;
-
-// Status text for a window (first parameter: NUL-terminated text). The text is copied
-// before the send returns. A job that reports every received chunk would otherwise pay a
-// cross-thread round trip per chunk, so status sends from other threads are coalesced:
-// the window shows the latest text, a few dozen times a second at most, and always before
-// any later message of the same job.
-constexpr int UM_STATUS = WM_USER + 4;
-
-// Sets a window's title (first parameter: NUL-terminated text, copied by the handler). A
-// job's text is sent like any other message, so the sender may reuse its buffer at once.
-constexpr int WM_SETWINDOWTEXT = WM_USER + 0x100;
 
 namespace detail {
 struct Endpoint;

@@ -1,6 +1,6 @@
 #include "shell/CommandActions.h"
 
-#include "shell/WindowCommands.h"
+#include "platform/Messages.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "shell/MainWindow.h"
 
-#include "menuwin/MenuMessages.h"
+#include "platform/Messages.h"
 #include "shell/AboutBox.h"
 #include "shell/ActivityLog.h"
 #include "shell/AppState.h"
@@ -117,7 +117,7 @@ MsgResult MainWindow::handleMessage(int msg, MsgParam p1, MsgParam) {
             DispatchToolBarClick(handle(), p1, kMainHelpPanel, kToolBarCommands);
         break;
     case WM_SETWINDOWTEXT:
-        setWindowTitle(QString::fromUtf8(reinterpret_cast<const char *>(p1)));
+        setWindowTitle(QString::fromUtf8(MsgText(p1)));
         break;
     default:
         break;
@@ -151,7 +151,7 @@ void MainWindow::openServer() {
     MessageTarget *window = CreateMenuWindow(workArea_, QString::fromUtf8(server.c_str()));
     if (!window)
         return;
-    SendMsg(window->handle(), UM_SETSERVER, number, reinterpret_cast<MsgParam>(server.c_str()));
+    SendMsg(window->handle(), UM_SETSERVER, number, TextParam(server.c_str()));
     SendMsg(window->handle(), UM_OPENWINDOW, 0, number);
 }
 

@@ -177,19 +177,19 @@ MsgResult ToolBar::handleMessage(int msg, MsgParam p1, MsgParam p2) {
             button->setEnabled(ParamHigh(p1) != 0);
         return 0;
     case TBM_BUTTONWINDOW:
-        return reinterpret_cast<MsgResult>(buttonWindow(ParamLow(p1)));
+        return PointerParam(buttonWindow(ParamLow(p1)));
     case TBM_QUERYIMAGE:
         return queryImage(ParamLow(p1), ParamHigh(p1));
     case TBM_SETIMAGE:
         setImage(ParamLow(p1), ParamHigh(p1), ParamLow(p2));
         return 0;
     case TBM_ADDBUTTON: {
-        const auto *from = reinterpret_cast<const ToolBarButton *>(p1);
+        const auto *from = MsgPointer<const ToolBarButton>(p1);
         if (!from)
             return 0;
-        return reinterpret_cast<MsgResult>(addButton(from->id, from->normalImage,
-                                                     from->pressedImage, from->disabledImage,
-                                                     from->x, from->y, from->width, from->height));
+        return PointerParam(addButton(from->id, from->normalImage, from->pressedImage,
+                                      from->disabledImage, from->x, from->y, from->width,
+                                      from->height));
     }
     default:
         return 0;

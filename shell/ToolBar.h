@@ -10,8 +10,7 @@
 // left corner, measured from the lower left corner of the bar. A button keeps its distance
 // from the bar's bottom edge when the bar changes height.
 
-#include "platform/Messaging.h"
-#include "shell/WindowCommands.h"
+#include "platform/Messages.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -25,17 +24,6 @@ constexpr int ToolBarId = 200;
 
 // The button every window reserves for its help panel.
 constexpr int ToolBarHelpButton = 900;
-
-// Notification from a button to the tool bar: the user clicked it.
-constexpr int BN_CLICKED = 1;
-
-// The tool bar's own messages. They mean nothing to other windows.
-constexpr int TBM_SWAPIMAGES = WM_USER + 0;   // p1 low: button id
-constexpr int TBM_ENABLEBUTTON = WM_USER + 1; // p1 low: button id, high: enable flag
-constexpr int TBM_BUTTONWINDOW = WM_USER + 2; // p1 low: button id -> the button, or 0
-constexpr int TBM_QUERYIMAGE = WM_USER + 3;   // p1 low: button id, high: slot -> id or -1
-constexpr int TBM_SETIMAGE = WM_USER + 4;     // p1 as TBM_QUERYIMAGE, p2 low: image id
-constexpr int TBM_ADDBUTTON = WM_USER + 5;    // p1: const ToolBarButton * -> the button, or 0
 
 // Image slots: 0 the button at rest, 1 held down, any other value disabled.
 constexpr int NormalImageSlot = 0;

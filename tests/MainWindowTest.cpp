@@ -1,7 +1,7 @@
 #include "shell/MainWindow.h"
 
-#include "menuwin/MenuMessages.h"
 #include "platform/Job.h"
+#include "platform/Messages.h"
 #include "shell/AboutBox.h"
 #include "shell/Placement.h"
 #include "shell/Settings.h"

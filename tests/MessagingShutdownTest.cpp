@@ -1,5 +1,5 @@
 // Shutting messaging down is final for the process, so it has a test program of its own.
-#include "platform/Messaging.h"
+#include "platform/Messages.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "platform/Messaging.h"
+#include "platform/Messages.h"
 
 #include "platform/Job.h"
 #include "tests/support/StatusWindow.h"

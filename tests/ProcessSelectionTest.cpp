@@ -1,7 +1,7 @@
 #include "gopher/ProcessSelection.h"
 
-#include "menuwin/MenuMessages.h"
 #include "platform/Job.h"
+#include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "shell/Settings.h"
 #include "shell/UiSeams.h"

@@ -3,6 +3,7 @@
 #include "shell/StartUp.h"
 
 #include "platform/Job.h"
+#include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "shell/AppState.h"
 #include "shell/MainWindow.h"

@@ -1,8 +1,8 @@
 #include "shell/ToolBar.h"
 
+#include "platform/Messages.h"
 #include "resources/ToolBarImages.h"
 #include "shell/UiSeams.h"
-#include "shell/WindowCommands.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,5 +1,6 @@
 #include "transport/ReceiveRoutines.h"
 
+#include "platform/Messages.h"
 #include "transport/LoneDotFilter.h"
 #include "transport/SocketOps.h"
 
@@ -29,7 +30,7 @@ public:
         char text[48];
         char *end = std::to_chars(text, text + 24, total_).ptr;
         std::memcpy(end, kSuffix, sizeof kSuffix);
-        SendMsg(window_, UM_STATUS, reinterpret_cast<MsgParam>(text), 0);
+        SendMsg(window_, UM_STATUS, TextParam(text), 0);
     }
 
 private:

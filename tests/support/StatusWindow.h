@@ -3,7 +3,7 @@
 // A window that keeps what it was sent, and a way to run a job while the window thread
 // goes on serving messages, as it does in the program.
 
-#include "platform/Messaging.h"
+#include "platform/Messages.h"
 
 #include <functional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "tests/support/TestMenuWindow.h"
 
+#include "platform/Messages.h"
 #include "shell/AppState.h"
 
 TestMenuWindow::TestMenuWindow(const std::string &cachePath)
