@@ -6,9 +6,23 @@
 #include "gopher/GopherItem.h"
 #include "menuwin/MenuWindowState.h"
 
+class BookmarkListModel;
+
 constexpr const char *kBookmarkFileName = "tarvel.bmk";
+
+// Lines are read in pieces of at most this many characters, each piece a bookmark.
+constexpr std::size_t kBookmarkLinePiece = 4095;
 
 // Appends the bookmark of the window whose state is `state`: `item` is the item the window
 // shows (its parent item), written as a menu line with the window's cache path after it.
 // A file that cannot be opened is left as it is; nothing is reported.
 void AppendBookmark(const MenuWindowState &state, const GopherItem &item);
+
+// Replaces the list's records with one per line of the bookmark file, in file order; an
+// empty line is a bookmark with empty fields. A missing file gives an empty list.
+void LoadBookmarks(BookmarkListModel &list);
+
+// Writes the bookmark file anew from the list, without the record in row `skipped`. The
+// new file is written beside the old one and then takes its place, so the file is never
+// left half written: false, with the old file as it was, when that cannot be done.
+bool RewriteBookmarksWithout(const BookmarkListModel &list, int skipped);

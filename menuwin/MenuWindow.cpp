@@ -4,8 +4,11 @@
 
 #include "gopher/MenuCache.h"
 #include "gopher/ProcessSelection.h"
+#include "menuwin/BookmarkDialog.h"
 #include "menuwin/Bookmarks.h"
+#include "menuwin/CsoDialog.h"
 #include "menuwin/Find.h"
+#include "menuwin/GopherPlusDialog.h"
 #include "menuwin/ItemListView.h"
 #include "menuwin/MenuJob.h"
 #include "menuwin/SearchDialog.h"
@@ -284,7 +287,8 @@ void MenuWindow::command(int id) {
     case CmdDeleteBookmark:
         // The bookmark dialogs send their choice to this window.
         currentMenuWindow = handle();
-        // Not part of the program yet: the Goto Bookmark and Delete Bookmark dialogs.
+        ShowBookmarkDialog(this,
+                           id == CmdGotoBookmark ? BookmarkDialog::Goto : BookmarkDialog::Delete);
         break;
     case CmdSetBookmark:
         setBookmark();
@@ -431,7 +435,7 @@ void MenuWindow::csoSearch() {
     if (!item)
         return;
     currentItem = item;
-    // Not part of the program yet: the CSO phone book dialog, owned by this window.
+    ShowCsoDialog(this);
 }
 
 void MenuWindow::view() {
@@ -484,7 +488,7 @@ void MenuWindow::contextMenuRequest() {
     }
     currentItem = item;
     currentMenuWindow = handle();
-    // Not part of the program yet: the Gopher+ information dialog, owned by this window.
+    ShowGopherPlusDialog(this);
 }
 
 void MenuWindow::closeEvent(QCloseEvent *event) {

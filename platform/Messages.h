@@ -97,6 +97,12 @@ constexpr int TBM_QUERYIMAGE = WM_USER + 3;   // p1 low: button id, high: slot -
 constexpr int TBM_SETIMAGE = WM_USER + 4;     // p1 as TBM_QUERYIMAGE, p2 low: image id
 constexpr int TBM_ADDBUTTON = WM_USER + 5;    // p1: const ToolBarButton * -> the button, or 0
 
+// --- The bookmark dialogs' own message ----------------------------------------------------
+
+// Posted by a bookmark dialog to itself after a deletion: the list is built again from the
+// bookmark file. No parameters.
+constexpr int BDM_RELOAD = WM_USER;
+
 // Notification from a button to the tool bar, in WM_CONTROL's high 16 bits: it was clicked.
 constexpr int BN_CLICKED = 1;
 

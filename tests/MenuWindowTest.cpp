@@ -5,6 +5,7 @@
 
 #include "gopher/MenuLine.h"
 #include "menuwin/Bookmarks.h"
+#include "menuwin/CsoDialog.h"
 #include "menuwin/ItemListView.h"
 #include "menuwin/SearchDialog.h"
 #include "platform/Messages.h"
@@ -14,6 +15,7 @@
 #include "shell/Settings.h"
 #include "shell/ToolBar.h"
 #include "shell/UiSeams.h"
+#include "tests/support/CsoPeer.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
@@ -29,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -482,7 +485,15 @@ TEST_F(MenuWindowTest, TheContextRequestTakesGopherPlusItemsAndBeepsShortOtherwi
     };
 
     select(window, 1);
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        dialog->close();
+    });
     request();
+    EXPECT_EQ(title, QStringLiteral("Additional Information for \"Plus\""));
     EXPECT_TRUE(tones.empty());
     EXPECT_EQ(currentItem.get(), window.items()->recordAt(1));
     EXPECT_EQ(currentMenuWindow, window.handle());
@@ -494,6 +505,28 @@ TEST_F(MenuWindowTest, TheContextRequestTakesGopherPlusItemsAndBeepsShortOtherwi
     command(window, MenuWindow::CmdView); // nothing to view either
     EXPECT_EQ(tones, (Tones{kShortBeep, kShortBeep, kBeep}));
     EXPECT_EQ(currentItem.get(), window.items()->recordAt(1));
+}
+
+TEST_F(MenuWindowTest, APhoneBookItemOpensTheSearchDialogThatAsksItsServer) {
+    CsoPeer phoneBook(std::vector<CsoEntry>{{{"name", "Ann Lee"}, {"phone", "555 1234"}}});
+    WriteFile("3/tarvel.net", "2Phones\t\t127.0.0.1\t" + std::to_string(phoneBook.port()) + "\r\n");
+    MenuWindow &window = openRoot();
+    select(window, 0);
+    std::string results;
+    QTimer::singleShot(0, [&results] {
+        auto *dialog = dynamic_cast<CsoDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->nameField()->setText(QStringLiteral("ann"));
+        dialog->okButton()->click();
+        ServeUntil([&] { return dialog->query()->busy.load() == 0; });
+        ServeMessagesFor();
+        results = dialog->resultsView()->toPlainText().toStdString();
+        dialog->cancelButton()->click();
+    });
+    command(window, MenuWindow::CmdView);
+    EXPECT_EQ(currentItem.get(), window.items()->recordAt(0));
+    EXPECT_EQ(results,
+              "There were 1 matches to your request.\nname: Ann Lee\nphone: 555 1234\nOk.\n\n");
 }
 
 TEST_F(MenuWindowTest, MenusToolBarAndAcceleratorsReachTheirCommands) {
@@ -534,9 +567,22 @@ TEST_F(MenuWindowTest, MenusToolBarAndAcceleratorsReachTheirCommands) {
     EXPECT_TRUE(
         ServeUntil([&] { return root.list()->viewport()->cursor().shape() == Qt::ArrowCursor; }));
 
-    focusList(root);
-    QTest::keyClick(root.list(), Qt::Key_G, Qt::ControlModifier);
-    EXPECT_EQ(currentMenuWindow, root.handle());
+    // The bookmark dialogs open with this window as the one to send their choice to.
+    for (const auto &[key, title] :
+         {std::pair{Qt::Key_G, "Goto Bookmark"}, std::pair{Qt::Key_D, "Delete Bookmark"}}) {
+        focusList(root);
+        currentMenuWindow = {};
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->windowTitle();
+            dialog->close();
+        });
+        QTest::keyClick(root.list(), key, Qt::ControlModifier);
+        EXPECT_EQ(shown, QString::fromLatin1(title));
+        EXPECT_EQ(currentMenuWindow, root.handle());
+    }
 }
 
 TEST_F(MenuWindowTest, AddToServerListTakesTheHostOfTheWindowsItemWithItsPort) {

@@ -140,24 +140,62 @@ TEST_F(ReceiveRoutinesTest, BinariesAreStoredWholeUntilTheClose) {
     EXPECT_EQ(broken.file, "abc");
 }
 
-TEST_F(ReceiveRoutinesTest, PlainExchangeEndsAtTheFirstShortReceive) {
+TEST_F(ReceiveRoutinesTest, PlainExchangeEndsAtTheFinalLineOfTheReply) {
     const auto exchange = [](int slot) {
         return NetSendAndStore(slot, "query name=x\r\n", "k.sch");
     };
-    const std::string full(512, 'f');
-    Outcome o = transfer(ScriptedPeer::chunks({full, std::string(100, 's')}), exchange, "k.sch");
-    EXPECT_EQ(o.result, 0);
-    EXPECT_EQ(o.file, full + std::string(100, 's'));
-    EXPECT_EQ(o.lines.at(0), "query name=x\r\n");
+    const std::string entries = "102:There were 2 matches to your request.\r\n"
+                                "-200:1:   name: Ann Lee\r\n"
+                                "-200:2:   name: Bo Lee\r\n";
+    const std::string fill = "-200:2:   text: " + std::string(480, 'f') + "\r\n";
+    // The server keeps the connection open for the next command, so each reply must end by
+    // itself: held open for 5 s, every case would fail on its own time limit instead.
+    const auto keepOpen = peer::awaitClientClose(5000);
+    struct Case {
+        const char *name;
+        std::vector<PeerStep> script;
+        std::string file;
+        int result;
+    } cases[] = {
+        {"one segment",
+         {peer::readLine(), peer::send(entries + "200:Ok.\r\n"), keepOpen},
+         entries + "200:Ok.\r\n",
+         0},
+        {"split inside an entry line",
+         {peer::readLine(), peer::send(entries.substr(0, 60)), peer::pause(100),
+          peer::send(entries.substr(60) + "200:Ok.\r\n"), keepOpen},
+         entries + "200:Ok.\r\n",
+         0},
+        {"split before the final line",
+         {peer::readLine(), peer::send(entries), peer::pause(100), peer::send("200:Ok.\r\n"),
+          keepOpen},
+         entries + "200:Ok.\r\n",
+         0},
+        {"a full chunk, then the rest", ScriptedPeer::chunks({fill, fill + "200:Ok.\r\n"}),
+         fill + fill + "200:Ok.\r\n", 0},
+        {"nothing matched",
+         {peer::readLine(), peer::send("501:No matches to your query.\r\n"), keepOpen},
+         "501:No matches to your query.\r\n",
+         0},
+        {"closed before the final line", ScriptedPeer::chunks({entries}), entries, -4},
+    };
+    for (auto &c : cases) {
+        const Outcome o = transfer(std::move(c.script), exchange, "k.sch");
+        EXPECT_EQ(o.result, c.result) << c.name;
+        EXPECT_EQ(o.file, c.file) << c.name;
+        EXPECT_EQ(o.lines.at(0), "query name=x\r\n") << c.name;
+    }
+}
 
-    // The server keeps the connection open for the next command: no waiting for its close.
-    const auto start = std::chrono::steady_clock::now();
-    o = transfer(
-        {peer::readLine(), peer::send(std::string(300, 'r')), peer::awaitClientClose(5000)},
-        exchange, "k.sch");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_EQ(o.result, 0);
-    EXPECT_EQ(o.file, std::string(300, 'r'));
+TEST_F(ReceiveRoutinesTest, PlainExchangeGivesUpOnASilentServer) {
+    const int limit = detail::exchangeIdleLimitMs.exchange(300);
+    const Outcome o = transfer(
+        {peer::readLine(), peer::send("-200:1:   name: Ann\r\n"), peer::awaitClientClose(10000),
+         peer::send("200:Ok.\r\n")},
+        [](int slot) { return NetSendAndStore(slot, "query name=x\r\n", "k.sch"); }, "k.sch");
+    detail::exchangeIdleLimitMs = limit;
+    EXPECT_EQ(o.result, -4);
+    EXPECT_EQ(o.file, "-200:1:   name: Ann\r\n");
 }
 
 TEST_F(ReceiveRoutinesTest, UncreatableTargetClaimsNothingAndTheSlotIsReleased) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kShortReply = 511;
 constexpr std::size_t kFileBuffer = 64 * 1024;
 
 // The running total of one fetch, reported to the window after every chunk.
@@ -62,7 +61,34 @@ void sendRequest(int slot, const char *selector) {
     std::this_thread::yield();
 }
 
+// Finds the end of a CSO reply in the bytes as they come: the end of the first line whose
+// result code is 200 or more. Lines of a reply in progress begin with "-" ("-200:1:...") or
+// carry a code below 200 ("102:There were 2 matches...").
+class FinalLineWatch {
+public:
+    // True once the bytes so far hold the final line with its line feed.
+    bool feed(const char *data, int length) {
+        for (int i = 0; i < length; ++i) {
+            const char c = data[i];
+            if (atLineStart_)
+                final_ = c >= '2' && c <= '9';
+            atLineStart_ = c == '\n';
+            if (atLineStart_ && final_)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool atLineStart_ = true;
+    bool final_ = false;
+};
+
 } // namespace
+
+namespace detail {
+std::atomic<int> exchangeIdleLimitMs{60000};
+} // namespace detail
 
 int NetFetchText(const WindowHandle &window, int slot, const char *selector, const char *path) {
     sendRequest(slot, selector);
@@ -126,12 +152,20 @@ int NetSendAndStore(int slot, const char *text, const char *path) {
     FILE *f = createTarget(path, "w");
     if (!f)
         return -4;
+    // A reply often comes in several segments, and a short receive is only the end of one
+    // of them: the rest would be read as the reply to the next command.
+    FinalLineWatch watch;
     char chunk[kChunkSize];
-    int length;
-    do {
-        length = NetReceive(slot, chunk, kChunkSize);
-        if (length > 0)
-            std::fwrite(chunk, 1, length, f);
-    } while (length >= kShortReply);
-    return closeTarget(f, length < 0 ? -4 : 0);
+    int result = -4;
+    while (NetAwaitData(slot, detail::exchangeIdleLimitMs.load())) {
+        const int length = NetReceive(slot, chunk, kChunkSize);
+        if (length <= 0)
+            break;
+        std::fwrite(chunk, 1, length, f);
+        if (watch.feed(chunk, length)) {
+            result = 0;
+            break;
+        }
+    }
+    return closeTarget(f, result);
 }

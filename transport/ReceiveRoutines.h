@@ -5,6 +5,8 @@
 
 #include "platform/Messaging.h"
 
+#include <atomic>
+
 // The unit of storing, terminator detection and progress.
 constexpr int kChunkSize = 512;
 
@@ -21,7 +23,16 @@ int NetStoreText(const WindowHandle &window, int slot, const char *path, int len
 // receive failed or the file could not be written.
 int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, const char *path);
 
-// Sends `text` as it stands and stores the reply, taking a receive of fewer than 511 bytes
-// as its end; the connection stays open for the next exchange. 0, or -4 when the last
-// receive failed or the file could not be written.
+// Sends `text` as it stands and stores the reply of a CSO nameserver: up to and including
+// its first line with a code of 200 or more ("102:..." and "-200:1:..." lines continue a
+// reply, "200:Ok." or "501:..." ends it), or everything until the server closes. The connection
+// stays open for the next exchange. 0 when the final line came; -4 when the server closed or failed
+// first, sent nothing for the exchange time limit, or the file could not be written. What
+// came before is in the file either way.
 int NetSendAndStore(int slot, const char *text, const char *path);
+
+namespace detail {
+// How long the plain exchange waits for more of a reply before it gives up, in ms (60 s).
+// Tests shorten it.
+extern std::atomic<int> exchangeIdleLimitMs;
+} // namespace detail

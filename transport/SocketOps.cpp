@@ -3,6 +3,7 @@
 #include "transport/ConnectionSlots.h"
 
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -168,6 +169,18 @@ int NetReceive(int slot, char *buffer, int length) {
     std::memcpy(buffer, b.data.get() + b.begin, n);
     b.begin += n;
     return n;
+}
+
+bool NetAwaitData(int slot, int ms) {
+    const ReceiveBuffer &b = receiveBuffers[slot];
+    if (b.available() > 0 || b.deferredResult <= 0)
+        return true;
+    pollfd p{connectionSlots[slot].socket, POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, ms);
+    } while (n < 0 && errno == EINTR);
+    return n != 0;
 }
 
 int NetCloseSocket(int slot) {

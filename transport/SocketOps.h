@@ -14,6 +14,11 @@ int NetSendText(int slot, const char *text);
 // larger pieces underneath; a short result still means the data ran out there.
 int NetReceive(int slot, char *buffer, int length);
 
+// Waits at most `ms` for something to receive on the slot: true when bytes are waiting
+// (also ones already read ahead) or the peer has closed or failed, which the next
+// NetReceive then reports; false when the time ran out.
+bool NetAwaitData(int slot, int ms);
+
 // Shuts the slot's connection down both ways and closes it. Returns 0.
 int NetCloseSocket(int slot);
 

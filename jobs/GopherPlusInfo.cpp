@@ -1,0 +1,54 @@
+#include "jobs/GopherPlusInfo.h"
+
+#include "jobs/ArticleFetch.h"
+#include "jobs/CsoQuery.h"
+#include "platform/Messages.h"
+#include "transport/ConnectionSlots.h"
+#include "transport/ReceiveRoutines.h"
+#include "transport/SocketOps.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+void showLoading(const WindowHandle &view) {
+    const MsgResult length = SendMsg(view, MLM_QUERYTEXTLENGTH);
+    SendMsg(view, MLM_DELETE, 0, length);
+    const std::string text = kGopherPlusLoadingText;
+    SendMsg(view, MLM_INSERT, PointerParam(text.data()), static_cast<MsgParam>(text.size()));
+}
+
+// Fetches the reply into `file`; false when the dialog closed meanwhile.
+bool fetch(const GopherPlusRequest &request, const std::string &file) {
+    const int slot = NetGetConnection();
+    const GopherItem &item = *request.item;
+    if (!request.closed && NetOpenConnection(slot, PortFromText(item.port()), item.host()) == 0 &&
+        !request.closed) {
+        const std::string line = std::string(RequestSelector(item)) + "\t!";
+        // The view takes no progress texts: it keeps the loading text meanwhile.
+        NetFetchText(request.view, slot, line.c_str(), file.c_str());
+    }
+    NetReleaseConnection(slot);
+    return !request.closed;
+}
+
+} // namespace
+
+void FetchGopherPlusInfo(std::shared_ptr<GopherPlusRequest> request) {
+    showLoading(request->view);
+    const std::string file = UniqueReplyFile("info");
+    if (!file.empty()) {
+        if (fetch(*request, file)) {
+            // No connection or no reply leaves the file as it was made, empty, and the view
+            // as empty: there is no reply to show, not even its line end.
+            std::error_code error;
+            if (std::filesystem::file_size(file, error) == 0)
+                std::remove(file.c_str());
+            PopulateTextView(request->view, file, kAttributeListingMode);
+        }
+        std::remove(file.c_str());
+    }
+    request->busy = 0;
+}

@@ -1,0 +1,135 @@
+#include "menuwin/BookmarkDialog.h"
+
+#include "menuwin/BookmarkListModel.h"
+#include "menuwin/Bookmarks.h"
+#include "menuwin/Columns.h"
+#include "menuwin/ItemListView.h"
+#include "menuwin/MenuWindowState.h"
+#include "platform/Messages.h"
+#include "shell/CommandActions.h"
+#include "shell/UiSeams.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+struct KindText {
+    BookmarkDialog::Kind kind;
+    const char *title;
+    const char *label;
+    int action;
+    const char *actionText;
+    const char *doneText;
+};
+
+constexpr std::array<KindText, 2> kKinds = {{
+    {BookmarkDialog::Goto, "Goto Bookmark",
+     "Select a bookmark from the list below:", BookmarkDialog::OkButton, "~OK", "~Cancel"},
+    {BookmarkDialog::Delete, "Delete Bookmark",
+     "Select a bookmark from the list below for deletion:", BookmarkDialog::DeleteButton, "~Delete",
+     "~Done"},
+}};
+
+const KindText &textsOf(BookmarkDialog::Kind kind) {
+    return kind == BookmarkDialog::Goto ? kKinds[0] : kKinds[1];
+}
+
+} // namespace
+
+BookmarkDialog::BookmarkDialog(QWidget *owner, Kind kind)
+    : QDialog(owner)
+    , kind_(kind) {
+    const KindText &texts = textsOf(kind);
+    setWindowTitle(QString::fromLatin1(texts.title));
+    label_ = new QLabel(QString::fromLatin1(texts.label));
+    QFont labelFont(QStringLiteral("Helv"), 8);
+    labelFont.setStyleHint(QFont::SansSerif);
+    label_->setFont(labelFont);
+
+    bookmarks_ = new BookmarkListModel(this);
+    list_ = new ItemListView;
+    list_->setModel(bookmarks_);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    action_ = new QPushButton(MenuText(texts.actionText));
+    action_->setDefault(true);
+    done_ = new QPushButton(MenuText(texts.doneText));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(action_);
+    buttons->addWidget(done_);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label_);
+    layout->addWidget(list_, 1);
+    layout->addLayout(buttons);
+    resize(420, 260);
+
+    if (kind == Goto)
+        connect(action_, &QPushButton::clicked, this, [this] { gotoSelected(); });
+    else
+        connect(action_, &QPushButton::clicked, this, [this] { deleteSelected(); });
+    connect(done_, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter on a bookmark chooses it, as the default button would.
+    connect(list_, &QAbstractItemView::activated, action_, &QPushButton::click);
+
+    reload();
+}
+
+BookmarkDialog::~BookmarkDialog() {
+    detachHandle();
+}
+
+MsgResult BookmarkDialog::handleMessage(int msg, MsgParam, MsgParam) {
+    if (msg == BDM_RELOAD)
+        reload();
+    return 0;
+}
+
+void BookmarkDialog::reload() {
+    BookmarkColumns(*list_);
+    LoadBookmarks(*bookmarks_);
+}
+
+void BookmarkDialog::reject() {
+    bookmarks_->removeAllItemRecords();
+    done(0);
+}
+
+void BookmarkDialog::gotoSelected() {
+    const auto chosen = list_->firstSelectedRecord();
+    if (chosen) {
+        const auto *bookmark = static_cast<const BookmarkItem *>(chosen.get());
+        SendMsg(currentMenuWindow, UM_OPENBOOKMARK, PointerParam(bookmark), 0);
+    } else {
+        Beep(100, 100);
+    }
+    bookmarks_->removeAllItemRecords();
+    done(1);
+}
+
+void BookmarkDialog::deleteSelected() {
+    const auto chosen = list_->firstSelectedRecord();
+    if (!chosen) {
+        Beep(100, 100);
+        return;
+    }
+    if (!RewriteBookmarksWithout(*bookmarks_, bookmarks_->rowOf(chosen.get()))) {
+        // The old file is whole, and the list, rebuilt from it, still shows what it holds.
+        ShowMessageBox(this,
+                       QStringLiteral("The bookmark could not be deleted: %1 cannot be "
+                                      "written.")
+                           .arg(QString::fromLatin1(kBookmarkFileName)),
+                       QMessageBox::Warning);
+    }
+    PostMsg(handle(), BDM_RELOAD, 0, 0);
+}
+
+int ShowBookmarkDialog(QWidget *owner, BookmarkDialog::Kind kind) {
+    BookmarkDialog dialog(owner, kind);
+    return dialog.exec() == 1 ? 1 : 0;
+}

@@ -1,0 +1,51 @@
+#include "menuwin/GopherPlusDialog.h"
+
+#include "article/TextView.h"
+#include "menuwin/ItemListModel.h"
+#include "menuwin/MenuWindowState.h"
+#include "platform/Job.h"
+#include "shell/CommandActions.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+GopherPlusDialog::GopherPlusDialog(QWidget *owner, std::shared_ptr<const GopherItem> item)
+    : QDialog(owner) {
+    setWindowTitle(QStringLiteral("Additional Information for \"%1\"")
+                       .arg(DecodeDisplayText(item ? item->display() : "")));
+    view_ = new TextView;
+    // Attribute texts are prose, not laid-out documents.
+    view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view_->setReadOnly(true);
+    close_ = new QPushButton(MenuText("~Close"));
+    close_->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close_);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(view_, 1);
+    layout->addLayout(buttons);
+    resize(560, 260);
+    connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+
+    request_->view = view_->handle();
+    request_->item = std::move(item);
+    // Busy from here, not from the job's first step: the job may start a moment later.
+    if (request_->item) {
+        request_->busy = 1;
+        if (!StartJob(FetchGopherPlusInfo, kGopherPlusJobStackSize, request_))
+            request_->busy = 0;
+    }
+}
+
+GopherPlusDialog::~GopherPlusDialog() {
+    request_->closed = true;
+}
+
+void ShowGopherPlusDialog(QWidget *owner) {
+    GopherPlusDialog dialog(owner, currentItem);
+    dialog.exec();
+}
