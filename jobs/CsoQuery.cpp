@@ -1,14 +1,13 @@
 #include "jobs/CsoQuery.h"
 
 #include "jobs/ArticleFetch.h"
+#include "jobs/ReplyFile.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/ReceiveRoutines.h"
 #include "transport/SocketOps.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -66,15 +65,6 @@ std::string BuildCsoQueryLine(std::string_view name, std::string_view phone,
     if (line.size() > 5)
         line += "\r\n";
     return line;
-}
-
-std::string UniqueReplyFile(const char *prefix) {
-    std::string name = std::string(prefix) + "XXXXXX.txt";
-    const int fd = ::mkstemps(name.data(), 4);
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    return name;
 }
 
 void RunCsoQuery(std::shared_ptr<CsoQuery> query) {

@@ -44,7 +44,3 @@ std::string BuildCsoQueryLine(std::string_view name, std::string_view phone,
 // The job body, started with StartJob(RunCsoQuery, kCsoJobStackSize, query) after the
 // dialog has set `busy`. Clears `busy` when done.
 void RunCsoQuery(std::shared_ptr<CsoQuery> query);
-
-// A reply file of its own for one exchange, in the current directory: another query of any
-// dialog, still running, has its own. Empty when none could be made.
-std::string UniqueReplyFile(const char *prefix);

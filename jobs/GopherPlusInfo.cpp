@@ -1,7 +1,7 @@
 #include "jobs/GopherPlusInfo.h"
 
 #include "jobs/ArticleFetch.h"
-#include "jobs/CsoQuery.h"
+#include "jobs/ReplyFile.h"
 #include "platform/Messages.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/ReceiveRoutines.h"
