@@ -6,6 +6,7 @@
 #include "shell/AppState.h"
 #include "shell/CommandActions.h"
 #include "shell/HelpWindow.h"
+#include "shell/MnemonicRouter.h"
 #include "shell/Placement.h"
 #include "shell/PresentationMemory.h"
 #include "shell/ServerDialog.h"
@@ -132,6 +133,7 @@ void MainWindow::restoreMain() {
     // Stored colour first, then the watch that stores the user's changes.
     new PresentationMemory(workArea_, "MAIN_BCOLOR", nullptr, nullptr);
     new WorkAreaColour(workArea_);
+    new MnemonicRouter(workArea_, this);
     PostMsg(handle(), UM_MAINSETTINGS);
 }
 

@@ -598,4 +598,56 @@ TEST_F(MenuWindowTest, AddToServerListTakesTheHostOfTheWindowsItemWithItsPort) {
     EXPECT_EQ(ReadServerFile().size(), 1u);
 }
 
+// Alt+F is the main window's "~File" and the menu window's "Re~fresh" at once. The window the
+// user works in takes its own letters, and its Refresh is only highlighted: the key alone
+// never throws a cache away. With no window active the main window's File menu opens.
+TEST_F(MenuWindowTest, AltFReachesTheFocusedWindowsOwnEntryAndNeverRefreshesByItself) {
+    for (const char *other : {"zero.example", "one.example", "two.example"})
+        AddServerToList(other);
+    AddServerToList(serverName());
+    WriteSetting("Server", serverName().c_str());
+    MainWindow main;
+    ASSERT_TRUE(
+        ServeUntil([&] { return main.workArea() && !main.workArea()->subWindowList().isEmpty(); }));
+    auto *root = dynamic_cast<MenuWindow *>(main.workArea()->subWindowList().front()->widget());
+    ASSERT_TRUE(ServeUntil([&] { return loaded(*root); }));
+    const QString menu = QString::fromStdString(ReadFile("3/tarvel.net"));
+    QAction *refresh = root->menuBar()->actions().at(0);
+    const int connections = server.connections();
+
+    focusList(*root);
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << press;
+        EXPECT_EQ(root->menuBar()->activeAction(), refresh) << press;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(root->menuBar()->activeAction(), nullptr);
+    ServeUntil([] { return false; }, 200);
+    EXPECT_EQ(server.connections(), connections);
+    EXPECT_EQ(QString::fromStdString(ReadFile("3/tarvel.net")), menu);
+    EXPECT_TRUE(fs::exists("3/12"));
+
+    // A letter of a submenu opens it; Enter on a highlighted entry carries it out.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), root->menuBar()->actions().at(3)->menu());
+    QApplication::activePopupWidget()->close();
+    focusList(*root);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(ServeUntil([&] { return server.connections() == connections + 1; }));
+    EXPECT_TRUE(ServeUntil([&] { return root->state()->busy.load() == 0; }));
+
+    root->frame()->close();
+    ServeUntil([] { return false; }, 50);
+    ASSERT_TRUE(main.workArea()->subWindowList().isEmpty());
+    QApplication::setActiveWindow(&main);
+    main.setFocus();
+    QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
+    QMenu *file = main.menuBar()->actions().at(0)->menu();
+    EXPECT_TRUE(ServeUntil([&] { return QApplication::activePopupWidget() == file; }));
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
+}
+
 } // namespace

@@ -1,0 +1,137 @@
+#include "shell/MnemonicRouter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+
+namespace {
+
+bool isAltLetter(const QKeyEvent &key) {
+    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && key.key() < 0x80 &&
+           QChar(key.key()).isLetterOrNumber();
+}
+
+bool isEnter(const QKeyEvent &key) {
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+// Keys that only change the next key, and so do not count as the user moving on.
+bool isModifierOnly(const QKeyEvent &key) {
+    switch (key.key()) {
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QMdiSubWindow *enclosingSubWindow(QWidget *widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(widget))
+            return frame;
+    return nullptr;
+}
+
+} // namespace
+
+MnemonicRouter::MnemonicRouter(QMdiArea *workArea, QObject *parent)
+    : QObject(parent)
+    , workArea_(workArea) {
+    // Key events reach the focused control first; only the application sees them all.
+    qApp->installEventFilter(this);
+}
+
+// The menu bar of the work-area window the user works in: the one that holds the focus, or
+// else the active one. None while an open menu has the keys, and none for other top-level
+// windows, whose letters Qt does not confuse with these.
+QMenuBar *MnemonicRouter::activeBar(QObject *watched) const {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!workArea_ || !widget || QApplication::activePopupWidget() ||
+        widget->window() != workArea_->window())
+        return nullptr;
+    QMdiSubWindow *frame = enclosingSubWindow(widget);
+    if (!frame || frame->mdiArea() != workArea_)
+        frame = workArea_->activeSubWindow();
+    if (!frame || !frame->widget())
+        return nullptr;
+    return frame->widget()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QAction *MnemonicRouter::entryFor(QObject *watched, const QKeyEvent &key, QMenuBar **bar) const {
+    if (!isAltLetter(key))
+        return nullptr;
+    *bar = activeBar(watched);
+    if (!*bar)
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key.key())));
+    for (QAction *entry : (*bar)->actions())
+        if (entry->isVisible() && entry->isEnabled() &&
+            QKeySequence::mnemonic(entry->text()) == pressed)
+            return entry;
+    return nullptr;
+}
+
+bool MnemonicRouter::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // Taken here, the key goes on as a plain key press instead of to the shortcuts.
+        auto *key = static_cast<QKeyEvent *>(event);
+        QMenuBar *bar = nullptr;
+        if (entryFor(watched, *key, &bar) || (highlighted_ && isEnter(*key))) {
+            key->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::KeyPress:
+        return keyPressed(watched, *static_cast<QKeyEvent *>(event));
+    case QEvent::MouseButtonPress:
+        letGo();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool MnemonicRouter::keyPressed(QObject *watched, QKeyEvent &key) {
+    QMenuBar *bar = nullptr;
+    if (QAction *entry = entryFor(watched, key, &bar)) {
+        open(bar, entry);
+        return true;
+    }
+    if (!highlighted_ || isModifierOnly(key))
+        return false;
+    QPointer<QAction> entry = highlighted_;
+    letGo();
+    if (isEnter(key)) {
+        if (entry)
+            entry->trigger();
+        return true;
+    }
+    return key.key() == Qt::Key_Escape;
+}
+
+void MnemonicRouter::open(QMenuBar *bar, QAction *entry) {
+    letGo();
+    bar->setActiveAction(entry);
+    if (!entry->menu()) {
+        highlighted_ = entry;
+        highlightedBar_ = bar;
+    }
+}
+
+void MnemonicRouter::letGo() {
+    if (highlightedBar_ && highlightedBar_->activeAction() == highlighted_)
+        highlightedBar_->setActiveAction(nullptr);
+    highlighted_ = nullptr;
+    highlightedBar_ = nullptr;
+}
