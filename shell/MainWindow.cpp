@@ -158,7 +158,7 @@ void MainWindow::openServer() {
 }
 
 void MainWindow::openConnection() {
-    if (ShowServerDialog(nullptr) != 1)
+    if (ShowServerDialog(nullptr, workArea_) != 1)
         return;
     const std::string server = ReadSetting("Server", "");
     const long number = ServerDirectoryNumber(server);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -24,6 +25,19 @@ constexpr int kNameRole = Qt::UserRole; // the name's bytes, exactly as the file
 
 const QString kCannotWriteServerFile =
     QStringLiteral("The server list %1 could not be written.").arg(kServerFileName);
+
+const QString kCloseWindowsFirst =
+    QStringLiteral("Close the menu and article windows before removing a server: removing "
+                   "one renumbers the cache directories that they use.");
+
+QString renumberingStopped(const RemoveOutcome &outcome) {
+    QString text = QStringLiteral("Cache directory %1 could not be freed, so the cache "
+                                  "directories above it keep their numbers.")
+                       .arg(outcome.stoppedAt);
+    if (!outcome.fileWritten)
+        text += QLatin1Char(' ') + kCannotWriteServerFile;
+    return text;
+}
 
 // Names are kept as bytes; the screen shows them as UTF-8 where that is valid, else Latin-1.
 QString displayText(const QByteArray &bytes) {
@@ -68,8 +82,9 @@ public:
 
 } // namespace
 
-ServerDialog::ServerDialog(QWidget *parent)
-    : QDialog(parent) {
+ServerDialog::ServerDialog(QWidget *parent, QMdiArea *workArea)
+    : QDialog(parent)
+    , workArea_(workArea) {
     buildControls();
     loadServers();
     selectStoredServer();
@@ -177,15 +192,23 @@ void ServerDialog::removeSelectedServer() {
     }
     const int row = list_->row(item);
     if (static_cast<std::size_t>(row) < entries_.size()) {
-        bool removed = false;
+        // An open window keeps writing below its cache path, and its Refresh purges there:
+        // renumbered under it, that path would name another server's cache.
+        if (workArea_ && !workArea_->subWindowList().isEmpty()) {
+            ShowMessageBox(this, kCloseWindowsFirst, QMessageBox::Warning);
+            return;
+        }
+        RemoveOutcome outcome;
         {
             BusyScope busy;
-            removed = RemoveServer(entries_, static_cast<std::size_t>(row));
+            outcome = RemoveServer(entries_, static_cast<std::size_t>(row));
         }
-        if (!removed) {
+        if (outcome.status == RemoveOutcome::FileNotWritten) {
             ShowMessageBox(this, kCannotWriteServerFile, QMessageBox::Warning);
             return;
         }
+        if (outcome.status == RemoveOutcome::RenumberingStopped)
+            ShowMessageBox(this, renumberingStopped(outcome), QMessageBox::Warning);
     }
     // No neighbour takes its place: a second Remove must not hit another server unasked.
     const QSignalBlocker blocker(list_);
@@ -221,7 +244,7 @@ void ServerDialog::acceptServer() {
     done(1);
 }
 
-int ShowServerDialog(QWidget *parent) {
-    ServerDialog dialog(parent);
+int ShowServerDialog(QWidget *parent, QMdiArea *workArea) {
+    ServerDialog dialog(parent, workArea);
     return dialog.exec() == 1 ? 1 : 0;
 }

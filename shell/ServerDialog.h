@@ -19,6 +19,7 @@
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMdiArea;
 class QPushButton;
 
 constexpr int kServerDialogHelpPanel = 104;
@@ -28,7 +29,9 @@ extern int serverDialogBusy;
 
 class ServerDialog : public QDialog {
 public:
-    explicit ServerDialog(QWidget *parent = nullptr);
+    // Remove is refused while `workArea` holds any window: those windows read and write the
+    // cache directories that Remove renumbers.
+    explicit ServerDialog(QWidget *parent = nullptr, QMdiArea *workArea = nullptr);
 
     // The controls, for the program's own tests.
     QLineEdit *nameField() const { return name_; }
@@ -61,7 +64,8 @@ private:
     // The server file as it stands on disk; the first entries_.size() rows of the list show
     // these entries in this order, rows after them are names added since the dialog opened.
     std::vector<ServerEntry> entries_;
+    QMdiArea *workArea_ = nullptr;
 };
 
 // Shows the dialog modally; 1 after OK, 0 after Cancel.
-int ShowServerDialog(QWidget *parent = nullptr);
+int ShowServerDialog(QWidget *parent = nullptr, QMdiArea *workArea = nullptr);

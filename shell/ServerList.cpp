@@ -12,12 +12,15 @@
 #include <thread>
 #include <unistd.h>
 
-std::function<void(const std::string &from, const std::string &to)> renameServerDirectory =
+std::function<bool(const std::string &from, const std::string &to)> renameServerDirectory =
     [](const std::string &from, const std::string &to) {
-        // A directory that is missing or cannot move is passed over: the renumbering goes
-        // on with the next one.
         std::error_code ec;
+        // A server that never had a cache has nothing to move, as long as its new place is
+        // free: it must not take over a directory that another server left behind.
+        if (!std::filesystem::exists(from, ec))
+            return !std::filesystem::exists(to, ec);
         std::filesystem::rename(from, to, ec);
+        return !ec;
     };
 
 namespace {
@@ -172,34 +175,48 @@ std::vector<ServerEntry> NumberServerEntries(std::vector<ServerEntry> entries) {
     return entries;
 }
 
-bool RemoveServer(std::vector<ServerEntry> &entries, std::size_t index) {
+RemoveOutcome RemoveServer(std::vector<ServerEntry> &entries, std::size_t index) {
     if (index >= entries.size())
-        return false;
+        return {RemoveOutcome::FileNotWritten};
     const ServerEntry removed = entries[index];
     const bool ownsDirectory = removed.numbered && removed.number >= 0;
     const long highest = highestNumber(entries);
 
-    std::vector<ServerEntry> rest = entries;
-    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(index));
+    std::vector<ServerEntry> kept = entries; // the other servers with the numbers they had
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(index));
+    std::vector<ServerEntry> rest = kept;
     if (ownsDirectory)
         for (ServerEntry &entry : rest)
             if (entry.numbered && entry.number > removed.number)
                 --entry.number;
     // The file first: when it cannot be written, the cache stays as the old file has it.
     if (!WriteServerFile(rest))
-        return false;
+        return {RemoveOutcome::FileNotWritten};
     entries = std::move(rest);
     if (!ownsDirectory)
-        return true;
+        return {};
 
     const long n = removed.number;
     PurgeDirectory(ServerDirectoryPath(n));
     std::error_code ec;
     std::filesystem::remove(std::to_string(n), ec);
-    // Lowest first: each directory moves into the place its predecessor has just left.
-    for (long j = n; j < highest; ++j) {
-        renameServerDirectory(std::to_string(j + 1), std::to_string(j));
+    // Lowest first: each directory moves into the place its predecessor has just left. A
+    // place that is not free stops the move there, or the next server would take over what
+    // is left in it.
+    long stop = std::filesystem::exists(std::to_string(n), ec) ? n : -1;
+    for (long j = n; stop < 0 && j < highest; ++j) {
+        if (!renameServerDirectory(std::to_string(j + 1), std::to_string(j)))
+            stop = j;
         std::this_thread::yield();
     }
-    return true;
+    if (stop < 0)
+        return {};
+
+    // The servers whose directories did not move keep their numbers, so each still finds
+    // its own cache; the number where the move stopped is left unused.
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (kept[i].numbered && kept[i].number > stop)
+            entries[i].number = kept[i].number;
+    const bool fileWritten = WriteServerFile(entries);
+    return {RemoveOutcome::RenumberingStopped, stop, fileWritten};
 }

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -230,7 +232,7 @@ TEST_F(ServerDialogTest, RemoveRenumbersUnderTheWaitPointerAndCancelLeavesFileAn
         const QCursor *cursor = QApplication::overrideCursor();
         busyDuringRename.push_back(serverDialogBusy == 1 && cursor &&
                                    cursor->shape() == Qt::WaitCursor);
-        original(from, to);
+        return original(from, to);
     };
     {
         ServerDialog dialog;
@@ -286,6 +288,66 @@ TEST_F(ServerDialogTest, RemoveActsOnTheServerNamedInTheEntryField) {
     EXPECT_EQ(ReadFile(kServerFileName), file);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(cacheOwner(i), dialog.serverList()->item(i)->text().toStdString());
+}
+
+// A window in the work area writes below its cache path: renumbered under it, that path
+// would name another server's cache. Remove waits until no such window is open.
+TEST_F(ServerDialogTest, RemoveIsRefusedWhileTheWorkAreaHoldsAWindow) {
+    fiveServers();
+    const std::string file = ReadFile(kServerFileName);
+    QMdiArea workArea;
+    QMdiSubWindow *window = workArea.addSubWindow(new QWidget);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+
+    ServerDialog dialog(nullptr, &workArea);
+    dialog.serverList()->setCurrentRow(2);
+    dialog.removeButton()->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith("Close the menu and article windows"))
+        << messages[0].toStdString();
+    EXPECT_EQ(dialog.serverList()->count(), 5);
+    EXPECT_EQ(ReadFile(kServerFileName), file);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cacheOwner(i), "s" + std::to_string(i));
+
+    // A server added in this dialog has no cache yet: its entry goes at once.
+    type(dialog.nameField(), "fresh");
+    dialog.addButton()->click();
+    dialog.removeButton()->click();
+    EXPECT_EQ(dialog.serverList()->count(), 5);
+    EXPECT_EQ(messages.size(), 1u);
+
+    window->close();
+    dialog.serverList()->setCurrentRow(2);
+    dialog.removeButton()->click();
+    EXPECT_EQ(rows(dialog), (QStringList{"s0", "s1", "s3", "s4"}));
+    EXPECT_EQ(messages.size(), 1u);
+    expectFileAndCacheAgree();
+}
+
+TEST_F(ServerDialogTest, ARenameThatFailsIsReportedAndEveryServerKeepsItsCache) {
+    fiveServers();
+    const auto original = renameServerDirectory;
+    renameServerDirectory = [&](const std::string &from, const std::string &to) {
+        return from != "4" && original(from, to);
+    };
+    ServerDialog dialog;
+    dialog.serverList()->setCurrentRow(1);
+    dialog.removeButton()->click();
+    renameServerDirectory = original;
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Cache directory 3 could not be freed, so the cache directories "
+                           "above it keep their numbers.");
+    EXPECT_EQ(icons[0], QMessageBox::Warning);
+    EXPECT_EQ(rows(dialog), (QStringList{"s0", "s2", "s3", "s4"}));
+    expectFileAndCacheAgree();
+    // OK writes the list as the dialog holds it; the numbers stay those of the caches.
+    dialog.serverList()->setCurrentRow(0);
+    dialog.okButton()->click();
+    EXPECT_EQ(ServerDirectoryNumber("s4"), 4);
+    expectFileAndCacheAgree();
 }
 
 TEST_F(ServerDialogTest, AServerFileThatCannotBeWrittenIsReportedAndKept) {

@@ -45,14 +45,15 @@ public:
         : original_(renameServerDirectory) {
         renameServerDirectory = [this](const std::string &from, const std::string &to) {
             renames.emplace_back(from, to);
-            original_(from, to);
+            return from != failingFrom && original_(from, to);
         };
     }
     ~RenameRecorder() { renameServerDirectory = original_; }
     std::vector<std::pair<std::string, std::string>> renames;
+    std::string failingFrom; // the directory that cannot be moved, if any
 
 private:
-    std::function<void(const std::string &, const std::string &)> original_;
+    std::function<bool(const std::string &, const std::string &)> original_;
 };
 
 // The cache directory of a server, with a marker naming its server and a child menu below
@@ -256,6 +257,87 @@ TEST_F(ServerListTest, FailedWritesKeepTheOldFileAndEveryCache) {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(cacheOwner(i), "s" + std::to_string(i));
     EXPECT_FALSE(fs::exists(std::string(kServerFileName) + ".new"));
+}
+
+// A directory that cannot move stops the renumbering there: the servers above keep their
+// numbers and their caches, and no server takes over a directory another one left behind.
+TEST_F(ServerListTest, ARenameThatFailsStopsTheRenumberingAndTheFileFollowsTheCaches) {
+    using Renames = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char *what;
+        std::size_t removed;
+        std::string failingFrom; // the directory that cannot move, "" for none
+        std::function<void()> setUp;
+        std::string cacheless; // the server that has no cache after the set-up
+        RemoveOutcome::Status status;
+        long stoppedAt;
+        Renames renames;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"first rename fails",
+         2,
+         "3",
+         {},
+         "",
+         RemoveOutcome::RenumberingStopped,
+         2,
+         {{"3", "2"}},
+         "s0" + S + "0\ns1" + S + "1\ns3" + S + "3\ns4" + S + "4\n"},
+        {"last rename fails",
+         1,
+         "4",
+         {},
+         "",
+         RemoveOutcome::RenumberingStopped,
+         3,
+         {{"2", "1"}, {"3", "2"}, {"4", "3"}},
+         "s0" + S + "0\ns2" + S + "1\ns3" + S + "2\ns4" + S + "4\n"},
+        // The purge deletes names with a dot as files: a directory so named stays, and
+        // with it the removed server's directory.
+        {"removed directory stays",
+         1,
+         "",
+         [] {
+             fs::create_directories("1/odd.dir");
+             WriteFile("1/odd.dir/kept", "x");
+         },
+         "",
+         RemoveOutcome::RenumberingStopped,
+         1,
+         {},
+         "s0" + S + "0\ns2" + S + "2\ns3" + S + "3\ns4" + S + "4\n"},
+        // A server that never had a cache has nothing to move and stops nobody.
+        {"a server without cache",
+         1,
+         "",
+         [] { fs::remove_all("3"); },
+         "s3",
+         RemoveOutcome::Done,
+         -1,
+         {{"2", "1"}, {"3", "2"}, {"4", "3"}},
+         "s0" + S + "0\ns2" + S + "1\ns3" + S + "2\ns4" + S + "3\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir caseDir;
+        std::vector<ServerEntry> entries = fiveServers();
+        if (c.setUp)
+            c.setUp();
+        RenameRecorder recorder;
+        recorder.failingFrom = c.failingFrom;
+        const RemoveOutcome outcome = RemoveServer(entries, c.removed);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.stoppedAt, c.stoppedAt);
+        EXPECT_TRUE(outcome.fileWritten);
+        EXPECT_EQ(recorder.renames, c.renames);
+        EXPECT_EQ(ReadFile(kServerFileName), c.file);
+        EXPECT_EQ(entries.size(), 4u);
+        for (const ServerEntry &entry : ReadServerFile()) {
+            EXPECT_EQ(ServerDirectoryNumber(entry.name), entry.number) << entry.name;
+            EXPECT_EQ(cacheOwner(entry.number), entry.name == c.cacheless ? "(none)" : entry.name);
+        }
+    }
 }
 
 } // namespace
