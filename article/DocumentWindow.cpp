@@ -13,6 +13,7 @@
 #include "shell/Settings.h"
 #include "shell/ToolBar.h"
 #include "shell/UiSeams.h"
+#include "shell/WorkAreaWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -34,8 +35,6 @@
 
 namespace {
 
-constexpr int kToolBarHeight = 40;
-
 constexpr std::array<ToolBarCommand, 8> kToolBarCommands = {{
     {610, CmdArticleSave},
     {620, CmdArticleAppend},
@@ -47,17 +46,14 @@ constexpr std::array<ToolBarCommand, 8> kToolBarCommands = {{
     {0, 0},
 }};
 
-struct ButtonRow {
-    int id, normal, pressed, x;
-};
-constexpr std::array<ButtonRow, 7> kButtons = {{
-    {610, 611, 612, 8},
-    {620, 621, 622, 40},
-    {630, 631, 632, 72},
-    {660, 661, 662, 112},
-    {650, 651, 652, 144},
-    {670, 671, 672, 176},
-    {ToolBarHelpButton, 901, 902, 216},
+constexpr std::array<ToolBarButtonSpec, 7> kButtons = {{
+    {610, 611, 612, 0, 8},
+    {620, 621, 622, 0, 40},
+    {630, 631, 632, 0, 72},
+    {660, 661, 662, 0, 112},
+    {650, 651, 652, 0, 144},
+    {670, 671, 672, 0, 176},
+    {ToolBarHelpButton, 901, 902, 0, 216},
 }};
 
 // The clipboard commands and what each does to the view's selection.
@@ -72,12 +68,6 @@ constexpr std::array<EditCommand, 4> kEditCommands = {{
     // Clear deletes the selection without touching the clipboard.
     {CmdArticleClear, [](QPlainTextEdit &view) { view.textCursor().removeSelectedText(); }},
 }};
-
-struct MenuEntry {
-    int id; // 0 for a separator
-    const char *text;
-    std::initializer_list<QKeyCombination> keys; // accelerator table 3
-};
 
 const QKeyCombination kShiftDelete(Qt::ShiftModifier, Qt::Key_Delete);
 const QKeyCombination kCtrlInsert(Qt::ControlModifier, Qt::Key_Insert);
@@ -137,10 +127,7 @@ DocumentWindow::DocumentWindow(QWidget *parent)
     new PresentationMemory(view_, "ARTICLE_BCOLOR", "ARTICLE_FCOLOR", "ARTICLE_FONT");
     view_->installEventFilter(new AcceleratorsFirst(view_));
 
-    toolBar_ = CreateToolBar(this, ToolBarId, 0, 0, 600, 126);
-    toolBar_->setFixedHeight(kToolBarHeight);
-    for (const auto &b : kButtons)
-        AddToolBarButton(toolBar_, b.id, b.normal, b.pressed, 0, b.x, 4, 32, 32);
+    toolBar_ = CreateToolBarStrip(this, 600, kButtons);
 
     menuBar_ = new QMenuBar(this);
     // A menu of this window, not of the program: it stays in the window's frame.
@@ -161,33 +148,25 @@ DocumentWindow::~DocumentWindow() {
 }
 
 void DocumentWindow::buildMenu() {
-    const auto add = [this](QMenu *menu, std::initializer_list<MenuEntry> entries) {
-        for (const MenuEntry &entry : entries) {
-            if (!entry.id) {
-                menu->addSeparator();
-                continue;
-            }
-            QList<QKeySequence> keys;
-            for (const QKeyCombination key : entry.keys)
-                keys.append(QKeySequence(key));
-            AddCommandAction(menu, this, handle(), entry.id, entry.text, keys);
-        }
-    };
-    add(menuBar_->addMenu(QStringLiteral("&File")), {{CmdArticleSave, "~Save...", {}},
-                                                     {CmdArticleAppend, "~Append...", {}},
-                                                     {0, nullptr, {}},
-                                                     {CmdArticlePrint, "~Print...", {}}});
-    add(menuBar_->addMenu(QStringLiteral("&Edit")),
-        {{CmdArticleCut, "Cu~t\tShift+Del", {kShiftDelete}},
-         {CmdArticleCopy, "~Copy\tCtrl+Ins", {kCtrlInsert}},
-         {CmdArticlePaste, "~Paste\tShift+Ins", {kShiftInsert}},
-         {CmdArticleClear, "C~lear\tCtrl+Del", {kCtrlDelete}}});
-    add(menuBar_->addMenu(QStringLiteral("Search")),
-        {{CmdArticleSetSearch, "~Set search...\tCtrl+S", {kCtrlS}},
-         {0, nullptr, {}},
-         {CmdArticleFindNext, "~Find Next\tCtrl+F", {kCtrlF, kCtrlShiftF}}});
-    menuBar_->addAction(QStringLiteral("&Help"), this,
-                        [this] { SendMsg(handle(), WM_COMMAND, MakeParam(CmdArticleHelp, 0), 0); });
+    BuildMenuBar(menuBar_, this, handle(),
+                 {{"~File",
+                   0,
+                   {{CmdArticleSave, "~Save..."},
+                    {CmdArticleAppend, "~Append..."},
+                    {0, nullptr},
+                    {CmdArticlePrint, "~Print..."}}},
+                  {"~Edit",
+                   0,
+                   {{CmdArticleCut, "Cu~t\tShift+Del", {kShiftDelete}},
+                    {CmdArticleCopy, "~Copy\tCtrl+Ins", {kCtrlInsert}},
+                    {CmdArticlePaste, "~Paste\tShift+Ins", {kShiftInsert}},
+                    {CmdArticleClear, "C~lear\tCtrl+Del", {kCtrlDelete}}}},
+                  {"Search",
+                   0,
+                   {{CmdArticleSetSearch, "~Set search...\tCtrl+S", {kCtrlS}},
+                    {0, nullptr},
+                    {CmdArticleFindNext, "~Find Next\tCtrl+F", {kCtrlF, kCtrlShiftF}}}},
+                  {"~Help", CmdArticleHelp}});
 }
 
 MsgResult DocumentWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
@@ -319,9 +298,6 @@ DocumentWindow *CreateDocumentWindow(QMdiArea *workArea, const QString &title) {
     if (!workArea)
         return nullptr;
     auto *window = new DocumentWindow;
-    QMdiSubWindow *frame = workArea->addSubWindow(window);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->setWindowTitle(title);
-    frame->show();
+    AddWorkAreaWindow(workArea, window, title);
     return window;
 }

@@ -19,6 +19,7 @@
 #include "shell/Settings.h"
 #include "shell/ToolBar.h"
 #include "shell/UiSeams.h"
+#include "shell/WorkAreaWindow.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -35,16 +36,12 @@
 
 namespace {
 
-constexpr int kToolBarStrip = 40;
 constexpr int kStatusLineHeight = 20;
 constexpr int kStatusLineLimit = 256;
 // While the wait pointer shows, how often the window looks whether its job is done.
 constexpr int kBusyWatchMs = 100;
 
-struct ButtonSpec {
-    int id, normal, pressed, disabled, x;
-};
-constexpr std::array<ButtonSpec, 4> kButtons = {{
+constexpr std::array<ToolBarButtonSpec, 4> kButtons = {{
     {120, 121, 122, 123, 8},
     {420, 421, 422, 0, 48},
     {430, 431, 432, 0, 80},
@@ -58,28 +55,14 @@ constexpr std::array<ToolBarCommand, 4> kToolBarCommands = {{
     {0, 0},
 }};
 
-// One entry of a submenu: a command with the letter of its accelerator (Ctrl with the
-// letter, in either case), or a separator (id 0).
-struct MenuEntry {
-    int id;
-    const char *text;
-    char accelerator;
-};
-
-constexpr std::array<MenuEntry, 3> kSearchMenu = {{
-    {MenuWindow::CmdSetSearch, "~Set search...\tCtrl+S", 'S'},
-    {0, nullptr, 0},
-    {MenuWindow::CmdFindNext, "~Find Next\tCtrl+F", 'F'},
-}};
-
-constexpr std::array<MenuEntry, 6> kBookmarkMenu = {{
-    {MenuWindow::CmdGotoBookmark, "~Goto Bookmark...\tCtrl+G", 'G'},
-    {0, nullptr, 0},
-    {MenuWindow::CmdSetBookmark, "~Set Bookmark\tCtrl+B", 'B'},
-    {MenuWindow::CmdDeleteBookmark, "~Delete Bookmark...\tCtrl+D", 'D'},
-    {0, nullptr, 0},
-    {MenuWindow::CmdAddToServerList, "~Add to server list\tCtrl+A", 'A'},
-}};
+// The accelerators of menu windows are Ctrl with a letter, in either case. A letter key's
+// code is its capital letter, with or without Shift alike.
+constexpr QKeyCombination ctrl(char letter) {
+    return QKeyCombination(Qt::ControlModifier, Qt::Key(letter));
+}
+constexpr QKeyCombination ctrlShift(char letter) {
+    return QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key(letter));
+}
 
 // The server an item lives on, named as the server list names servers: a port other than
 // the usual one goes with the host, or the name would lead to another server.
@@ -136,13 +119,7 @@ MenuWindow *MenuWindow::create(QMdiArea *workArea, const QString &title) {
     if (!workArea)
         return nullptr;
     auto *window = new MenuWindow;
-    auto *frame = new QMdiSubWindow;
-    frame->setWidget(window);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->setWindowTitle(title);
-    window->frame_ = frame;
-    workArea->addSubWindow(frame);
-    frame->show();
+    window->frame_ = AddWorkAreaWindow(workArea, window, title);
     return window;
 }
 
@@ -152,10 +129,7 @@ MenuWindow::MenuWindow() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    toolBar_ = CreateToolBar(this, ToolBarId, 0, 0, 64, kToolBarStrip);
-    toolBar_->setFixedHeight(kToolBarStrip);
-    for (const auto &b : kButtons)
-        AddToolBarButton(toolBar_, b.id, b.normal, b.pressed, b.disabled, b.x, 4, 32, 32);
+    toolBar_ = CreateToolBarStrip(this, 600, kButtons);
 
     items_ = new ItemListModel(this);
     list_ = new ItemListView(this);
@@ -203,28 +177,24 @@ MenuWindow::~MenuWindow() {
 }
 
 void MenuWindow::buildMenus() {
-    const auto sendCommand = [this](int id) {
-        return [this, id] { SendMsg(handle(), WM_COMMAND, MakeParam(id, 0), 0); };
-    };
-    const auto addEntries = [&](QMenu *menu, const auto &entries) {
-        for (const MenuEntry &entry : entries) {
-            if (!entry.id) {
-                menu->addSeparator();
-                continue;
-            }
-            // A letter key's code is its capital letter; with or without Shift alike.
-            const auto key = static_cast<Qt::Key>(entry.accelerator);
-            AddCommandAction(
-                menu, this, handle(), entry.id, entry.text,
-                {QKeySequence(QKeyCombination(Qt::ControlModifier, key)),
-                 QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, key))});
-        }
-    };
-    menuBar_->addAction(MenuText("Re~fresh"), this, sendCommand(CmdRefresh));
-    menuBar_->addAction(MenuText("~View"), this, sendCommand(CmdView));
-    addEntries(menuBar_->addMenu(MenuText("S~earch")), kSearchMenu);
-    addEntries(menuBar_->addMenu(MenuText("~Bookmark")), kBookmarkMenu);
-    menuBar_->addAction(MenuText("~Help"), this, sendCommand(CmdHelp));
+    BuildMenuBar(
+        menuBar_, this, handle(),
+        {{"Re~fresh", CmdRefresh},
+         {"~View", CmdView},
+         {"S~earch",
+          0,
+          {{CmdSetSearch, "~Set search...\tCtrl+S", {ctrl('S'), ctrlShift('S')}},
+           {0, nullptr},
+           {CmdFindNext, "~Find Next\tCtrl+F", {ctrl('F'), ctrlShift('F')}}}},
+         {"~Bookmark",
+          0,
+          {{CmdGotoBookmark, "~Goto Bookmark...\tCtrl+G", {ctrl('G'), ctrlShift('G')}},
+           {0, nullptr},
+           {CmdSetBookmark, "~Set Bookmark\tCtrl+B", {ctrl('B'), ctrlShift('B')}},
+           {CmdDeleteBookmark, "~Delete Bookmark...\tCtrl+D", {ctrl('D'), ctrlShift('D')}},
+           {0, nullptr},
+           {CmdAddToServerList, "~Add to server list\tCtrl+A", {ctrl('A'), ctrlShift('A')}}}},
+         {"~Help", CmdHelp}});
 }
 
 MsgResult MenuWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {

@@ -23,3 +23,24 @@ QAction *AddCommandAction(QWidget *menu, QWidget *window, const WindowHandle &ta
     }
     return action;
 }
+
+void BuildMenuBar(QMenuBar *bar, QWidget *window, const WindowHandle &target,
+                  std::initializer_list<MenuBarEntry> entries) {
+    for (const MenuBarEntry &entry : entries) {
+        if (entry.id) {
+            AddCommandAction(bar, window, target, entry.id, entry.text);
+            continue;
+        }
+        QMenu *menu = bar->addMenu(MenuText(entry.text));
+        for (const CommandEntry &command : entry.submenu) {
+            if (!command.id) {
+                menu->addSeparator();
+                continue;
+            }
+            QList<QKeySequence> keys;
+            for (const QKeyCombination key : command.keys)
+                keys.append(QKeySequence(key));
+            AddCommandAction(menu, window, target, command.id, command.text, keys);
+        }
+    }
+}

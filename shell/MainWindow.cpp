@@ -36,19 +36,11 @@ constexpr std::array<ToolBarCommand, 3> kToolBarCommands = {{
     {0, 0},
 }};
 
-struct ButtonSpec {
-    int id, normal, pressed, x;
-};
-constexpr std::array<ButtonSpec, 3> kButtons = {{
-    {130, 131, 132, 8},
-    {100, 101, 102, 48},
-    {ToolBarHelpButton, 901, 902, 88},
+constexpr std::array<ToolBarButtonSpec, 3> kButtons = {{
+    {130, 131, 132, 0, 8},
+    {100, 101, 102, 0, 48},
+    {ToolBarHelpButton, 901, 902, 0, 88},
 }};
-
-struct MenuSpec {
-    int id; // 0 for a separator
-    const char *text;
-};
 
 QSize desktopSize() {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -65,11 +57,8 @@ MainWindow::MainWindow() {
     layout->setSpacing(0);
     setCentralWidget(client_);
 
-    toolBar_ = CreateToolBar(client_, ToolBarId, 0, 0, 64, 126);
-    toolBar_->setFixedHeight(kToolBarHeight);
+    toolBar_ = CreateToolBarStrip(client_, 64, kButtons);
     layout->addWidget(toolBar_);
-    for (const auto &b : kButtons)
-        AddToolBarButton(toolBar_, b.id, b.normal, b.pressed, 0, b.x, 4, 32, 32);
     buildMenus();
     PostMsg(handle(), UM_RESTOREMAIN);
 }
@@ -80,23 +69,20 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildMenus() {
-    const auto add = [this](QMenu *menu, std::initializer_list<MenuSpec> items) {
-        for (const auto &item : items) {
-            if (item.id)
-                AddCommandAction(menu, this, handle(), item.id, item.text);
-            else
-                menu->addSeparator();
-        }
-    };
-    add(menuBar()->addMenu(tr("&File")), {{CmdOpenConnection, "~Open connection..."},
-                                          {CmdConfigure, "~Configure Tarvel..."},
-                                          {0, nullptr},
-                                          {CmdExit, "E~xit"}});
-    add(menuBar()->addMenu(tr("&Help")), {{CmdHelpIndex, "Help ~index..."},
-                                          {CmdGeneralHelp, "~General help..."},
-                                          {CmdUsingHelp, "~Using help..."},
-                                          {0, nullptr},
-                                          {CmdProductInformation, "~Product information..."}});
+    BuildMenuBar(menuBar(), this, handle(),
+                 {{"~File",
+                   0,
+                   {{CmdOpenConnection, "~Open connection..."},
+                    {CmdConfigure, "~Configure Tarvel..."},
+                    {0, nullptr},
+                    {CmdExit, "E~xit"}}},
+                  {"~Help",
+                   0,
+                   {{CmdHelpIndex, "Help ~index..."},
+                    {CmdGeneralHelp, "~General help..."},
+                    {CmdUsingHelp, "~Using help..."},
+                    {0, nullptr},
+                    {CmdProductInformation, "~Product information..."}}}});
 }
 
 MsgResult MainWindow::handleMessage(int msg, MsgParam p1, MsgParam) {

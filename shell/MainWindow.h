@@ -23,7 +23,7 @@ enum MainCommand {
     CmdProductInformation = 405,
 };
 
-constexpr int kToolBarHeight = 40;
+constexpr int kToolBarHeight = 40; // the tool-bar strip
 constexpr int kMainHelpPanel = 10100;
 constexpr const char *kDefaultServer = "gopher.floodgap.com";
 

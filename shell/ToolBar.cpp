@@ -254,6 +254,16 @@ ToolBar *CreateToolBar(QWidget *parent, int id, int x, int y, int width, int hei
     return toolBar;
 }
 
+ToolBar *CreateToolBarStrip(QWidget *parent, int width,
+                            std::span<const ToolBarButtonSpec> buttons) {
+    // The height the bar is created with is replaced by the strip's at once.
+    ToolBar *bar = CreateToolBar(parent, ToolBarId, 0, 0, width, 126);
+    bar->setFixedHeight(ToolBarStripHeight);
+    for (const ToolBarButtonSpec &b : buttons)
+        AddToolBarButton(bar, b.id, b.normalImage, b.pressedImage, b.disabledImage, b.x, 4, 32, 32);
+    return bar;
+}
+
 QAbstractButton *AddToolBarButton(ToolBar *toolBar, int id, int normalImage, int pressedImage,
                                   int disabledImage, int x, int y, int width, int height) {
     if (!toolBar)

@@ -92,6 +92,24 @@ ToolBar *CreateToolBar(QWidget *parent, int id, int x, int y, int width, int hei
 QAbstractButton *AddToolBarButton(ToolBar *toolBar, int id, int normalImage, int pressedImage,
                                   int disabledImage, int x, int y, int width, int height);
 
+// The strip every window carries along the top of its client area.
+constexpr int ToolBarStripHeight = 40;
+
+// One button of a window's strip, as the windows' tables give them: every button is 32 by 32
+// pixels, 4 pixels above the bottom edge of the bar.
+struct ToolBarButtonSpec {
+    int id;
+    int normalImage;
+    int pressedImage;
+    int disabledImage; // 0 for none
+    int x;
+};
+
+// A window's tool-bar strip: a tool bar with id ToolBarId, ToolBarStripHeight high, holding
+// `buttons` in table order. `width` is what the bar starts with; the window's layout gives it
+// the width of the window.
+ToolBar *CreateToolBarStrip(QWidget *parent, int width, std::span<const ToolBarButtonSpec> buttons);
+
 // One row of a window's table that turns tool-bar buttons into commands.
 struct ToolBarCommand {
     int buttonId;
