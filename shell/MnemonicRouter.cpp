@@ -50,14 +50,9 @@ MnemonicRouter::MnemonicRouter(QMdiArea *workArea, QObject *parent)
 }
 
 // The menu bar of the work-area window the user works in: the one that holds the focus, or
-// else the active one. None while an open menu has the keys, and none for other top-level
-// windows, whose letters Qt does not confuse with these.
-QMenuBar *MnemonicRouter::activeBar(QObject *watched) const {
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!workArea_ || !widget || QApplication::activePopupWidget() ||
-        widget->window() != workArea_->window())
-        return nullptr;
-    QMdiSubWindow *frame = enclosingSubWindow(widget);
+// else the active one.
+QMenuBar *MnemonicRouter::activeBar(QWidget *focus) const {
+    QMdiSubWindow *frame = enclosingSubWindow(focus);
     if (!frame || frame->mdiArea() != workArea_)
         frame = workArea_->activeSubWindow();
     if (!frame || !frame->widget())
@@ -65,18 +60,35 @@ QMenuBar *MnemonicRouter::activeBar(QObject *watched) const {
     return frame->widget()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-QAction *MnemonicRouter::entryFor(QObject *watched, const QKeyEvent &key, QMenuBar **bar) const {
-    if (!isAltLetter(key))
-        return nullptr;
-    *bar = activeBar(watched);
-    if (!*bar)
-        return nullptr;
+// Whether the router takes Alt with this key, and where it goes: the entry of the active
+// work-area window's bar, else the main window's. While a work-area window is active, a
+// letter that neither bar has goes nowhere, as Qt would give it to the bar of some other
+// window that the user does not work in. Nothing is taken while an open menu has the keys,
+// nor for other top-level windows, whose letters Qt does not confuse with these.
+bool MnemonicRouter::route(QObject *watched, const QKeyEvent &key, Route *to) const {
+    auto *focus = qobject_cast<QWidget *>(watched);
+    if (!isAltLetter(key) || !workArea_ || !focus || QApplication::activePopupWidget() ||
+        focus->window() != workArea_->window())
+        return false;
+    QMenuBar *active = activeBar(focus);
+    if (!active)
+        return false;
     const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key.key())));
-    for (QAction *entry : (*bar)->actions())
-        if (entry->isVisible() && entry->isEnabled() &&
-            QKeySequence::mnemonic(entry->text()) == pressed)
-            return entry;
-    return nullptr;
+    auto *mainBar =
+        workArea_->window()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QMenuBar *bar : {active, mainBar}) {
+        if (!bar)
+            continue;
+        for (QAction *entry : bar->actions()) {
+            if (entry->isVisible() && entry->isEnabled() &&
+                QKeySequence::mnemonic(entry->text()) == pressed) {
+                *to = {bar, entry};
+                return true;
+            }
+        }
+    }
+    *to = {};
+    return true;
 }
 
 bool MnemonicRouter::eventFilter(QObject *watched, QEvent *event) {
@@ -84,8 +96,8 @@ bool MnemonicRouter::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::ShortcutOverride: {
         // Taken here, the key goes on as a plain key press instead of to the shortcuts.
         auto *key = static_cast<QKeyEvent *>(event);
-        QMenuBar *bar = nullptr;
-        if (entryFor(watched, *key, &bar) || (highlighted_ && isEnter(*key))) {
+        Route to;
+        if (route(watched, *key, &to) || (highlighted_ && isEnter(*key))) {
             key->accept();
             return true;
         }
@@ -103,9 +115,12 @@ bool MnemonicRouter::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool MnemonicRouter::keyPressed(QObject *watched, QKeyEvent &key) {
-    QMenuBar *bar = nullptr;
-    if (QAction *entry = entryFor(watched, key, &bar)) {
-        open(bar, entry);
+    Route to;
+    if (route(watched, key, &to)) {
+        if (to.entry)
+            open(to.bar, to.entry);
+        else
+            letGo();
         return true;
     }
     if (!highlighted_ || isModifierOnly(key))

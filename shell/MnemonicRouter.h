@@ -6,7 +6,8 @@
 // in turn: Alt+F would open the main window's "File" once and start a menu window's "Refresh"
 // the next time. Instead the window the user works in takes its own letters first; the main
 // window's menu keeps the letters that window's bar does not use, and all of them while no
-// window of the work area is active.
+// window of the work area is active; no letter reaches the bar of a window the user does not
+// work in.
 //
 // An entry without a submenu reached this way is only highlighted: Enter carries it out, and
 // any other key or a click lets it go. Alt+F opens a File menu nearly everywhere, and the key
@@ -30,8 +31,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QMenuBar *activeBar(QObject *watched) const;
-    QAction *entryFor(QObject *watched, const QKeyEvent &key, QMenuBar **bar) const;
+    struct Route {
+        QMenuBar *bar = nullptr;
+        QAction *entry = nullptr; // none: the key goes nowhere
+    };
+    QMenuBar *activeBar(QWidget *focus) const;
+    bool route(QObject *watched, const QKeyEvent &key, Route *to) const;
     bool keyPressed(QObject *watched, QKeyEvent &key);
     void open(QMenuBar *bar, QAction *entry);
     void letGo();

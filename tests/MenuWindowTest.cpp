@@ -631,14 +631,35 @@ TEST_F(MenuWindowTest, AltFReachesTheFocusedWindowsOwnEntryAndNeverRefreshesByIt
     // A letter of a submenu opens it; Enter on a highlighted entry carries it out.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
     EXPECT_EQ(QApplication::activePopupWidget(), root->menuBar()->actions().at(3)->menu());
-    QApplication::activePopupWidget()->close();
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
     focusList(*root);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(ServeUntil([&] { return server.connections() == connections + 1; }));
-    EXPECT_TRUE(ServeUntil([&] { return root->state()->busy.load() == 0; }));
+    EXPECT_TRUE(ServeUntil([&] { return loaded(*root); }));
 
-    root->frame()->close();
+    // In an article window beside two menu windows: its own Edit for Alt+E, which is also
+    // the menu windows' Search, and nothing for a letter only the menu windows use.
+    select(*root, 12);
+    command(*root, MenuWindow::CmdView);
+    auto *docs = dynamic_cast<MenuWindow *>(main.workArea()->subWindowList().back()->widget());
+    ASSERT_TRUE(ServeUntil([&] { return loaded(*docs); }));
+    select(*docs, 1);
+    command(*docs, MenuWindow::CmdView);
+    auto *article =
+        dynamic_cast<DocumentWindow *>(main.workArea()->subWindowList().back()->widget());
+    ASSERT_NE(article, nullptr);
+    QApplication::setActiveWindow(&main);
+    article->view()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), article->menuBar()->actions().at(1)->menu());
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
+
+    main.workArea()->closeAllSubWindows();
     ServeUntil([] { return false; }, 50);
     ASSERT_TRUE(main.workArea()->subWindowList().isEmpty());
     QApplication::setActiveWindow(&main);
