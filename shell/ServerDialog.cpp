@@ -194,7 +194,9 @@ void ServerDialog::removeSelectedServer() {
     if (static_cast<std::size_t>(row) < entries_.size()) {
         // An open window keeps writing below its cache path, and its Refresh purges there:
         // renumbered under it, that path would name another server's cache.
-        if (workArea_ && !workArea_->subWindowList().isEmpty()) {
+        const ServerEntry &entry = entries_[static_cast<std::size_t>(row)];
+        const bool ownsCache = entry.numbered && entry.number >= 0;
+        if (ownsCache && workArea_ && !workArea_->subWindowList().isEmpty()) {
             ShowMessageBox(this, kCloseWindowsFirst, QMessageBox::Warning);
             return;
         }

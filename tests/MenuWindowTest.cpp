@@ -11,6 +11,7 @@
 #include "platform/Messages.h"
 #include "shell/MainWindow.h"
 #include "shell/PresentationMemory.h"
+#include "shell/ServerDialog.h"
 #include "shell/ServerList.h"
 #include "shell/Settings.h"
 #include "shell/ToolBar.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -669,6 +671,42 @@ TEST_F(MenuWindowTest, AltFReachesTheFocusedWindowsOwnEntryAndNeverRefreshesByIt
     EXPECT_TRUE(ServeUntil([&] { return QApplication::activePopupWidget() == file; }));
     if (QApplication::activePopupWidget())
         QApplication::activePopupWidget()->close();
+}
+
+// The server dialog opened from the main window knows the windows of its work area: while one
+// is open, Remove leaves every cache directory where it is.
+TEST_F(MenuWindowTest, RemoveInTheServerDialogWaitsUntilTheMainWindowsWindowsAreClosed) {
+    for (const char *other : {"zero.example", "one.example", "two.example"})
+        AddServerToList(other);
+    AddServerToList(serverName());
+    WriteSetting("Server", serverName().c_str());
+    MainWindow main;
+    ASSERT_TRUE(
+        ServeUntil([&] { return main.workArea() && !main.workArea()->subWindowList().isEmpty(); }));
+    auto *root = dynamic_cast<MenuWindow *>(main.workArea()->subWindowList().front()->widget());
+    ASSERT_TRUE(ServeUntil([&] { return loaded(*root); }));
+
+    const auto removeFirstServer = [&] {
+        QTimer::singleShot(0, [] {
+            auto *dialog = dynamic_cast<ServerDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->serverList()->setCurrentRow(0);
+            dialog->removeButton()->click();
+            dialog->cancelButton()->click();
+        });
+        SendMsg(main.handle(), WM_COMMAND, MakeParam(CmdOpenConnection, 0), 0);
+    };
+    removeFirstServer();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Close the menu and article windows", 0), 0u) << boxes[0];
+    EXPECT_EQ(ServerDirectoryNumber(serverName()), 3);
+    EXPECT_TRUE(fs::exists("3/tarvel.net"));
+
+    main.workArea()->closeAllSubWindows();
+    removeFirstServer();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(ServerDirectoryNumber(serverName()), 2);
+    EXPECT_TRUE(fs::exists("2/tarvel.net"));
 }
 
 } // namespace
