@@ -6,6 +6,7 @@
 // freed memory (its messages to the window and the view then simply return at once).
 
 #include "gopher/GopherItem.h"
+#include "platform/CloseFlag.h"
 #include "platform/Messaging.h"
 
 #include <string>
@@ -15,4 +16,5 @@ struct DocumentState {
     WindowHandle view;       // its text view (a TextView), filled by the job
     std::string articleFile; // the cache file, e.g. "3/7/4.art"
     GopherItem item;         // the window's own copy of the selected item
+    CloseFlag closed;        // set when the window closes or goes away
 };

@@ -144,6 +144,7 @@ DocumentWindow::DocumentWindow(QWidget *parent)
 
 // Jobs that still report to the window must find it gone, not half destroyed.
 DocumentWindow::~DocumentWindow() {
+    state_->closed.set(); // also when destroyed without a close, as at shutdown
     detachHandle();
 }
 
@@ -287,6 +288,7 @@ QMdiSubWindow *DocumentWindow::frame() const {
 }
 
 void DocumentWindow::closeEvent(QCloseEvent *event) {
+    state_->closed.set(); // before the delete: the job then never re-creates the file
     if (NumberAt(ReadSetting("RemoveArticle", "0"), 0) == 1 && !state_->articleFile.empty()) {
         std::error_code ignored; // a file never fetched has nothing to delete
         std::filesystem::remove(state_->articleFile, ignored);

@@ -1,6 +1,7 @@
 // Times the loading of a 100,000-item menu into a real list: first from the server (fetch,
-// parse, list), then again from the cache. curl fetching the same menu and lynx rendering
-// it with -dump are timed in the same run, as whole processes.
+// parse, list), then again from the cache, then a Refresh of that window (purge, fetch,
+// parse, list). curl fetching the same menu and lynx rendering it with -dump are timed in
+// the same run, as whole processes.
 
 #include "bench/BenchSupport.h"
 #include "gopher/MenuCache.h"
@@ -46,9 +47,10 @@ std::string makeMenu() {
     return map;
 }
 
-// Loads the window's menu as its job does, into a list shown in a real view. Returns the
-// time until the job is done, and the number of rows listed.
-std::pair<double, int> load(const std::string &server) {
+// Runs a job of a window whose list is shown in a real view. Returns the time until the
+// job is done, and the number of rows listed. With `refresh` the window is first loaded
+// (untimed), then refreshed.
+std::pair<double, int> load(const std::string &server, bool refresh = false) {
     TestMenuWindow window("1/");
     SetShortText(window.state->hostName, server);
     ItemListView view;
@@ -56,10 +58,15 @@ std::pair<double, int> load(const std::string &server) {
     GopherColumns(view);
     view.resize(600, 400);
     view.show();
+    if (refresh)
+        RunJobServingMessages([&] { PopulateClientWindow(window.state); });
     const auto start = Clock::now();
     Clock::time_point end;
     RunJobServingMessages([&] {
-        PopulateClientWindow(window.state);
+        if (refresh)
+            RefreshClientWindow(window.state);
+        else
+            PopulateClientWindow(window.state);
         end = Clock::now();
     });
     return {seconds(start, end), window.list.rowCount()};
@@ -79,28 +86,34 @@ int main(int argc, char **argv) {
     const std::string name = "127.0.0.1:" + std::to_string(server.port());
     const std::string url = "gopher://" + name + "/1/";
 
-    std::vector<double> first, cached, curl, lynx;
+    std::vector<double> first, cached, refreshed, curl, lynx;
     int rows = 0;
     for (int run = 0; run < runs; ++run) {
         std::filesystem::remove_all("1");
         std::filesystem::create_directory("1");
         const auto fresh = load(name);
         const auto again = load(name);
-        rows = std::min(fresh.second, again.second);
+        const auto refresh = load(name, true);
+        rows = std::min({fresh.second, again.second, refresh.second});
         first.push_back(fresh.first);
         cached.push_back(again.first);
+        refreshed.push_back(refresh.first);
         curl.push_back(timeCommand({"curl", "-s", url.c_str()}, "curl.out"));
         lynx.push_back(timeCommand({"lynx", "-dump", url.c_str()}, "lynx.out"));
-        std::printf("run %d: first load %.3f s, cached load %.3f s, curl %.3f s, lynx -dump "
-                    "%.3f s (%d rows listed)\n",
-                    run + 1, fresh.first, again.first, curl.back(), lynx.back(), rows);
+        std::printf("run %d: first load %.3f s, cached load %.3f s, refresh %.3f s, curl %.3f s, "
+                    "lynx -dump %.3f s (%d rows listed)\n",
+                    run + 1, fresh.first, again.first, refresh.first, curl.back(), lynx.back(),
+                    rows);
     }
-    const double f = median(first), c = median(cached), cu = median(curl), ly = median(lynx);
+    const double f = median(first), c = median(cached), r = median(refreshed);
+    const double cu = median(curl), ly = median(lynx);
     std::printf("\nmedian of %d runs, %d-item menu:\n", runs, kItems);
     std::printf("  first load (fetch and list) %.3f s: %.2f of curl's fetch, %.2f of lynx -dump "
                 "(aim < 0.50)\n",
                 f, f / cu, f / ly);
     std::printf("  cached load into the list   %.3f s (aim < 0.300 s)\n", c);
+    std::printf("  refresh (purge, fetch, list) %.3f s: %.2f of the first load (aim <= 1.50)\n", r,
+                r / f);
     const bool listed = rows >= kItems;
     std::printf("  rows listed: %d %s\n", rows, listed ? "(all items)" : "(ITEMS MISSING)");
     return listed && cu > 0 && ly > 0 ? 0 : 1;

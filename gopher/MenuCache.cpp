@@ -14,9 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -42,17 +41,23 @@ void statusCount(const MenuWindowState &state, long count) {
     ReportStatus(state, buffer);
 }
 
-// An existing directory stays as it is.
+// An existing directory stays as it is. A closed window's close may purge its tree at any
+// moment; it sets the flag before it purges, so a directory made before the flag was set
+// is purged there, and one made after is taken away here.
 void makeChildDirectory(const MenuWindowState &state, long position) {
-    ::mkdir((state.cachePath + std::to_string(position)).c_str(), 0777);
+    if (state.closed.isSet())
+        return;
+    const std::string path = state.cachePath + std::to_string(position);
+    if (::mkdir(path.c_str(), 0777) == 0 && state.closed.isSet())
+        ::rmdir(path.c_str());
 }
 
 bool hasChildMenu(const GopherItem &item) {
     return item.typeChar() == '1' || item.typeChar() == '7';
 }
 
-// Reads the menu file's item lines in order; lines of three characters or fewer are no
-// items and take no position.
+// Reads the menu file's item lines in order, while `visit` returns true; lines of three
+// characters or fewer are no items and take no position.
 template <class Visit>
 void forEachItemLine(const std::string &path, Visit visit) {
     FILE *file = std::fopen(path.c_str(), "r");
@@ -61,15 +66,18 @@ void forEachItemLine(const std::string &path, Visit visit) {
     std::string line;
     while (ReadWholeLine(file, line)) {
         StripLineEnd(line);
-        if (line.size() >= kShortestItemLine)
-            visit(line);
+        if (line.size() >= kShortestItemLine && !visit(line))
+            break;
     }
     std::fclose(file);
 }
 
 long countItemLines(const std::string &path) {
     long count = 0;
-    forEachItemLine(path, [&](std::string &) { ++count; });
+    forEachItemLine(path, [&](std::string &) {
+        ++count;
+        return true;
+    });
     return count;
 }
 
@@ -79,39 +87,34 @@ bool claimList(MenuWindowState &state) {
     return state.busy.compare_exchange_strong(expected, 1);
 }
 
-// The result list of an index search lies beside the search window's own directory.
-std::string searchFileOf(const MenuWindowState &state) {
-    std::string path = state.cachePath;
-    if (!path.empty() && path.back() == '/')
-        path.pop_back();
-    return path + ".sch";
-}
-
-// Fetches what the window lists, as its kind of window asks; returns the file to list.
-std::string fetchForWindow(const MenuWindowState &state) {
+// Fetches what the window lists, as its kind of window asks; returns the file to list,
+// nothing once the window has closed.
+std::optional<std::string> fetchForWindow(const MenuWindowState &state) {
     const MenuSource source = sourceOf(state);
     if (state.searchWindow) {
-        const std::string path = searchFileOf(state);
+        const std::string path = SearchFilePath(state.cachePath);
         const std::string request = source.selector + "\t" + searchText.get();
-        FetchMenuFile(true, state.client, path, source.port.c_str(), request, source.host.c_str(),
-                      source.name.c_str());
+        if (!FetchMenuFile(true, state.client, state.closed, path, source.port.c_str(), request,
+                           source.host.c_str(), source.name.c_str()))
+            return std::nullopt;
         return path;
     }
-    const std::string path = state.cachePath + kMenuFileName;
-    FetchMenuFile(false, state.client, path, source.port.c_str(), source.selector,
-                  source.host.c_str(), source.name.c_str());
+    const std::string path = MenuFilePath(state.cachePath);
+    if (!FetchMenuFile(false, state.client, state.closed, path, source.port.c_str(),
+                       source.selector, source.host.c_str(), source.name.c_str()))
+        return std::nullopt;
     return path;
 }
 
 // Parses the file's item lines into the chain; returns how many records were filled. A
-// search window lists only the text items among its results.
+// search window lists only the text items among its results. Stops when the window closes.
 long parseInto(const MenuWindowState &state, const std::string &path, GopherItem *record) {
     long position = 0;
     long filled = 0;
     forEachItemLine(path, [&](std::string &line) {
+        if (state.closed.isSet())
+            return false;
         statusCount(state, position + 1);
-        if (!record)
-            return;
         if (!state.searchWindow || line[0] == '0') {
             GopherItem *filledRecord = record;
             record = ParseMenuLine(record, line);
@@ -120,95 +123,98 @@ long parseInto(const MenuWindowState &state, const std::string &path, GopherItem
                 makeChildDirectory(state, position);
         }
         ++position;
+        return record != nullptr;
     });
     return filled;
 }
 
+// Lists the menu file in the window: counts its item lines, parses them into a batch that
+// the job owns, and hands the batch to the list in one insertion.
+void listMenuFile(const MenuWindowState &state, const std::string &path, bool logCount) {
+    const long count = countItemLines(path);
+    if (logCount)
+        LogMessage("PopulateClientWindow:Allocating %ld records", count);
+    const ItemBatch batch = MakeItemBatch(static_cast<int>(count));
+    if (!batch.records)
+        return;
+    const long filled = parseInto(state, path, batch.records.get());
+    if (!state.closed.isSet())
+        InsertItemBatch(state.itemList, batch, static_cast<int>(filled));
+}
+
+// The end of a loading job: the list is free again, and an open window shows the result.
+void finishLoading(MenuWindowState &state) {
+    state.busy = 0;
+    if (state.closed.isSet())
+        return;
+    ReportStatus(state, "Information Loaded OK");
+    InvalidateItemRecords(state.itemList);
+}
+
 } // namespace
 
-void FetchMenuFile(bool force, const WindowHandle &window, const std::string &path,
-                   const char *port, std::string_view selector, const char *host,
-                   const char *name) {
+bool FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag &closed,
+                   const std::string &path, const char *port, std::string_view selector,
+                   const char *host, const char *name) {
     const auto say = [&](const char *format, const char *text) {
         char buffer[600];
         std::snprintf(buffer, sizeof buffer, format, text);
         SendMsg(window, UM_STATUS, TextParam(buffer), 0);
     };
+    if (closed.isSet())
+        return false;
     if (force || ::access(path.c_str(), F_OK) != 0) {
         say("Connecting to %s...", host);
-        const int slot = NetGetConnection();
-        if (NetOpenConnection(slot, PortFromText(port), host) == 0) {
-            say("Loading %s...", name);
-            NetFetchText(window, slot, std::string(selector).c_str(), path.c_str());
+        bool stored = false;
+        if (const int slot = NetGetConnection(&closed); slot >= 0) {
+            if (!closed.isSet()) {
+                EnsureCacheDirectoryOf(path);
+                if (NetOpenConnection(slot, PortFromText(port), host) == 0 && !closed.isSet()) {
+                    say("Loading %s...", name);
+                    stored = true;
+                    NetFetchText(window, slot, std::string(selector).c_str(), path.c_str());
+                }
+            }
+            NetReleaseConnection(slot);
         }
-        NetReleaseConnection(slot);
+        if (closed.isSet()) {
+            // The close may already have purged the directory; what this fetch stored
+            // must not be left there.
+            if (stored)
+                std::remove(path.c_str());
+            return false;
+        }
     }
     char title[600];
     std::snprintf(title, sizeof title, "Tarvel for OS/2 - %s", host);
     SendMsg(mainFrame, WM_SETWINDOWTEXT, TextParam(title), 0);
     say("%s", "");
+    return true;
 }
 
 void PopulateClientWindow(std::shared_ptr<MenuWindowState> state) {
-    if (!claimList(*state))
+    if (state->closed.isSet() || !claimList(*state))
         return;
-    const std::string path = fetchForWindow(*state);
-    LogMessage("PopulateClientWindow:Loading File");
-    ReportStatus(*state, "Parsing data...");
-
-    const long count = countItemLines(path);
-    LogMessage("PopulateClientWindow:Allocating %ld records", count);
-    GopherItem *first =
-        count > 0 ? AllocItemRecords(state->itemList, static_cast<int>(count)) : nullptr;
-    if (first) {
-        const long filled = parseInto(*state, path, first);
-        InsertItemRecords(state->itemList, first, static_cast<int>(filled));
+    if (const auto path = fetchForWindow(*state)) {
+        LogMessage("PopulateClientWindow:Loading File");
+        ReportStatus(*state, "Parsing data...");
+        listMenuFile(*state, *path, true);
     }
-    state->busy = 0;
-    ReportStatus(*state, "Information Loaded OK");
-    InvalidateItemRecords(state->itemList);
+    finishLoading(*state);
 }
 
+// Fills the list the way the first load does, in one batch and one insertion: inserting
+// each record as it is parsed costs a round trip to the window thread per item.
 void RefreshClientWindow(std::shared_ptr<MenuWindowState> state) {
-    if (!claimList(*state))
+    if (state->closed.isSet() || !claimList(*state))
         return;
-    const std::string path = state->cachePath + kMenuFileName;
+    const std::string path = MenuFilePath(state->cachePath);
     ReportStatus(*state, "Purging existing data...");
     PurgeDirectory(state->cachePath);
     RemoveAllItemRecords(state->itemList);
     const MenuSource source = sourceOf(*state);
-    FetchMenuFile(true, state->client, path, source.port.c_str(), source.selector,
-                  source.host.c_str(), source.name.c_str());
-
-    long position = 0;
-    forEachItemLine(path, [&](std::string &line) {
-        statusCount(*state, position + 1);
-        GopherItem *record = AllocItemRecords(state->itemList, 1);
-        if (record) {
-            ParseMenuLine(record, line);
-            InsertItemRecords(state->itemList, record, 1);
-            if (hasChildMenu(*record))
-                makeChildDirectory(*state, position);
-        }
-        ++position;
-    });
-    ReportStatus(*state, "Information Loaded OK");
-    state->busy = 0;
-    InvalidateItemRecords(state->itemList);
-}
-
-void PurgeDirectory(const std::string &dir) {
-    std::error_code ec;
-    for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        const std::string path = dir + name;
-        if (name.find('.') != std::string::npos) {
-            LogMessage("Deleting file:%s", path.c_str());
-            std::remove(path.c_str());
-            continue;
-        }
-        PurgeDirectory(path + "/");
-        const int rc = ::rmdir(path.c_str()) == 0 ? 0 : errno;
-        LogMessage("Deleting directory:%s : rc=%d", path.c_str(), rc);
-    }
+    if (FetchMenuFile(true, state->client, state->closed, path, source.port.c_str(),
+                      source.selector, source.host.c_str(), source.name.c_str()))
+        listMenuFile(*state, path, false);
+    finishLoading(*state);
 }

@@ -1,5 +1,6 @@
 #include "jobs/ArticleFetch.h"
 
+#include "gopher/CacheTree.h"
 #include "gopher/MenuLine.h"
 #include "platform/Messages.h"
 #include "shell/ActivityLog.h"
@@ -120,17 +121,31 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
 
     // Existence only: a cached article is shown again without any traffic. A window closed
     // before the job got here wants nothing fetched.
-    if (::access(doc.articleFile.c_str(), F_OK) != 0 && doc.window.isAlive()) {
+    if (::access(doc.articleFile.c_str(), F_OK) != 0 && !doc.closed.isSet() &&
+        doc.window.isAlive()) {
         char text[600];
         std::snprintf(text, sizeof text, "Connecting to %s...", doc.item.host());
         status(doc.window, text);
-        const int slot = NetGetConnection();
-        if (NetOpenConnection(slot, PortFromText(doc.item.port()), doc.item.host()) == 0) {
-            status(doc.window, "Loading article...");
-            NetFetchText(doc.window, slot, std::string(RequestSelector(doc.item)).c_str(),
-                         doc.articleFile.c_str());
+        bool stored = false;
+        if (const int slot = NetGetConnection(&doc.closed); slot >= 0) {
+            if (!doc.closed.isSet()) {
+                EnsureCacheDirectoryOf(doc.articleFile);
+                if (NetOpenConnection(slot, PortFromText(doc.item.port()), doc.item.host()) == 0 &&
+                    !doc.closed.isSet()) {
+                    status(doc.window, "Loading article...");
+                    stored = true;
+                    NetFetchText(doc.window, slot, std::string(RequestSelector(doc.item)).c_str(),
+                                 doc.articleFile.c_str());
+                }
+            }
+            NetReleaseConnection(slot);
         }
-        NetReleaseConnection(slot);
+        if (doc.closed.isSet()) {
+            // The close may have deleted the file already; it must not come back.
+            if (stored)
+                std::remove(doc.articleFile.c_str());
+            return;
+        }
         status(doc.window, "");
         // Status texts from a job are held back and shown a little later. The window shows a
         // status text as the whole content of its view, so the last one must be shown before
@@ -138,6 +153,8 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
         // shows the waiting text first, and the title is a harmless one to send again.
         setTitle();
     }
+    if (doc.closed.isSet())
+        return;
 
     PopulateTextView(doc.view, doc.articleFile, kPlainTextMode);
     SendMsg(doc.view, MLM_SETFOCUS);

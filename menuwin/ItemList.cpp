@@ -1,11 +1,23 @@
 #include "menuwin/ItemList.h"
 
-GopherItem *AllocItemRecords(const WindowHandle &list, int count) {
-    return MsgPointer<GopherItem>(SendMsg(list, CM_ALLOCRECORD, count, 0));
+#include <new>
+
+ItemBatch MakeItemBatch(int count) {
+    if (count <= 0)
+        return {};
+    ItemBatch batch;
+    try {
+        batch = {std::make_shared<GopherItem[]>(count), count};
+    } catch (const std::bad_alloc &) {
+        return {}; // a menu too large for memory lists nothing rather than ending the program
+    }
+    for (int i = 0; i + 1 < count; ++i)
+        batch.records[i].next = &batch.records[i + 1];
+    return batch;
 }
 
-int InsertItemRecords(const WindowHandle &list, GopherItem *first, int count) {
-    return static_cast<int>(SendMsg(list, CM_INSERTRECORD, PointerParam(first), count));
+int InsertItemBatch(const WindowHandle &list, const ItemBatch &batch, int count) {
+    return static_cast<int>(SendMsg(list, CM_INSERTRECORD, PointerParam(&batch), count));
 }
 
 void RemoveAllItemRecords(const WindowHandle &list) {

@@ -6,7 +6,21 @@
 #include "gopher/GopherItem.h"
 #include "platform/Messages.h"
 
-GopherItem *AllocItemRecords(const WindowHandle &list, int count);
-int InsertItemRecords(const WindowHandle &list, GopherItem *first, int count);
+#include <memory>
+
+// Records a job fills, allocated as one batch and linked through `next`. The job owns the
+// batch while it parses into it; the insert gives the list a share. A list that goes away
+// meanwhile (its window closed, the program quit) therefore frees nothing the job writes.
+struct ItemBatch {
+    std::shared_ptr<GopherItem[]> records;
+    int size = 0;
+};
+
+// A batch of `count` empty records; an empty batch for a count of 0 or less.
+ItemBatch MakeItemBatch(int count);
+
+// Appends the first `count` records of the batch in one insertion, without repainting.
+// Returns the number inserted: 0 when the list is gone.
+int InsertItemBatch(const WindowHandle &list, const ItemBatch &batch, int count);
 void RemoveAllItemRecords(const WindowHandle &list);
 void InvalidateItemRecords(const WindowHandle &list);

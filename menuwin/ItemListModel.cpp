@@ -67,10 +67,10 @@ ItemListModel::~ItemListModel() {
 
 MsgResult ItemListModel::handleMessage(int msg, MsgParam p1, MsgParam p2) {
     switch (msg) {
-    case CM_ALLOCRECORD:
-        return PointerParam(allocItemRecords(static_cast<int>(p1)));
-    case CM_INSERTRECORD:
-        return insertItemRecords(MsgPointer<GopherItem>(p1), static_cast<int>(p2));
+    case CM_INSERTRECORD: {
+        const auto *batch = MsgPointer<const ItemBatch>(p1);
+        return batch ? insertBatch(batch->records, batch->size, static_cast<int>(p2)) : 0;
+    }
     case CM_REMOVERECORD:
         removeAllItemRecords();
         return 0;

@@ -62,6 +62,8 @@ public:
     // Appends `count` records of a chain from allocItemRecords, in one insertion, without
     // repainting. Returns the number inserted.
     int insertItemRecords(Record *first, int count);
+    // The same for a batch that a job allocated and filled: the list shares it from now on.
+    int insertBatch(std::shared_ptr<Record[]> records, int size, int count);
     // Removes every record. Records that a child window still points at live on there.
     void removeAllItemRecords();
     // Asks the views to repaint the whole list once.
@@ -114,6 +116,15 @@ Record *RecordTableModel<Record>::allocItemRecords(int count) {
         records[i].next = &records[i + 1];
     batches_.push_back({records, count});
     return records.get();
+}
+
+template <class Record>
+int RecordTableModel<Record>::insertBatch(std::shared_ptr<Record[]> records, int size, int count) {
+    if (!records || size <= 0)
+        return 0;
+    Record *first = records.get();
+    batches_.push_back({std::move(records), size});
+    return insertItemRecords(first, count);
 }
 
 template <class Record>

@@ -173,6 +173,7 @@ MenuWindow::MenuWindow() {
 
 // Jobs that still report must find the window gone, not half destroyed.
 MenuWindow::~MenuWindow() {
+    state_->closed.set(); // also when destroyed without a close, as at shutdown
     detachHandle();
 }
 
@@ -462,6 +463,7 @@ void MenuWindow::contextMenuRequest() {
 }
 
 void MenuWindow::closeEvent(QCloseEvent *event) {
+    state_->closed.set(); // before the purge: jobs then never re-create what it removes
     if (NumberAt(ReadSetting("RemoveList", "0"), 0) == 1) {
         SendMsg(handle(), UM_STATUS, TextParam("Purging list files..."), 0);
         PurgeDirectory(state_->cachePath);

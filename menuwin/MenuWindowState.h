@@ -5,6 +5,7 @@
 // leaves the job with freed memory.
 
 #include "gopher/GopherItem.h"
+#include "platform/CloseFlag.h"
 #include "platform/Messaging.h"
 
 #include <atomic>
@@ -43,6 +44,9 @@ struct MenuWindowState {
 
     std::atomic<int> busy{0}; // 1 while a job loads the list
     int searchWindow = 0;     // 1 for the result list of an index search
+
+    // Set when the window closes or goes away; its jobs then let go and stop.
+    CloseFlag closed;
 };
 
 // Process-wide hand-over values, shared by all menu windows.

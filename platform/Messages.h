@@ -71,8 +71,10 @@ constexpr int WM_CONTROL = WM_USER + 0x301;
 
 // --- Container messages of item lists -----------------------------------------------------
 
-constexpr int CM_ALLOCRECORD = WM_USER + 0x200;      // p1 count -> first record of a chain
-constexpr int CM_INSERTRECORD = WM_USER + 0x201;     // p1 first record (PointerParam), p2 count
+// A job fills a batch of records of its own (ItemBatch, menuwin/ItemList.h); the insert
+// hands it over: p1 the batch (PointerParam), p2 how many of its records to append. The
+// list shares the batch from then on.
+constexpr int CM_INSERTRECORD = WM_USER + 0x201;
 constexpr int CM_REMOVERECORD = WM_USER + 0x202;     // all records, freed
 constexpr int CM_INVALIDATERECORD = WM_USER + 0x203; // repaint the whole list
 

@@ -1,6 +1,6 @@
 #include "shell/ServerList.h"
 
-#include "gopher/MenuCache.h"
+#include "gopher/CacheTree.h"
 #include "gopher/MenuLine.h"
 
 #include <algorithm>
@@ -93,10 +93,6 @@ long highestNumber(const std::vector<ServerEntry> &entries) {
 }
 
 } // namespace
-
-std::string ServerDirectoryPath(long n) {
-    return std::to_string(n) + "/";
-}
 
 long ServerDirectoryNumber(const std::string &host) {
     long number = -1;
@@ -197,7 +193,7 @@ RemoveOutcome RemoveServer(std::vector<ServerEntry> &entries, std::size_t index)
         return {};
 
     const long n = removed.number;
-    PurgeDirectory(ServerDirectoryPath(n));
+    PurgeDirectory(ServerCachePath(n));
     std::error_code ec;
     std::filesystem::remove(std::to_string(n), ec);
     // Lowest first: each directory moves into the place its predecessor has just left. A

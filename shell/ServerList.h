@@ -19,9 +19,6 @@ struct ServerEntry {
     bool numbered = false;
 };
 
-// The cache directory of server n: "n/".
-std::string ServerDirectoryPath(long n);
-
 // The number of the last line for exactly this host (case-sensitive), -1 when there is none
 // or the file cannot be read.
 long ServerDirectoryNumber(const std::string &host);

@@ -7,6 +7,7 @@
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
+#include "transport/TimeLimits.h"
 
 #include <QApplication>
 
@@ -164,6 +165,27 @@ TEST_F(ArticleFetchTest, StatusTextsNeverLandOnTheLoadedDocument) {
         EXPECT_EQ(peer.finish(), std::vector<std::string>{"/quick.txt\r\n"});
         EXPECT_EQ(window.view.toPlainText().toStdString(), "one line\n\n");
     }
+}
+
+// A refresh of a menu above may have purged the directory while the window was open.
+TEST_F(ArticleFetchTest, AMissingCacheDirectoryIsCreatedForTheArticle) {
+    std::filesystem::remove_all("3");
+    ScriptedPeer peer({peer::readLine(), peer::send("still here\r\n.\r\n"), peer::close()});
+    ArticleWindow window;
+    runArticleJob(stateFor(window, peer.port(), "/a.txt"));
+    EXPECT_EQ(ReadFile("3/7/4.art"), "still here\r\n");
+    EXPECT_EQ(window.view.toPlainText().toStdString(), "still here\n\n");
+}
+
+TEST_F(ArticleFetchTest, AReplyThatStallsShowsWhatArrived) {
+    SetTimeLimits({kConnectTimeLimit, std::chrono::milliseconds(300)});
+    ScriptedPeer peer(
+        {peer::readLine(), peer::send("first part\r\n"), peer::awaitClientClose(60000)});
+    ArticleWindow window;
+    runArticleJob(stateFor(window, peer.port(), "/slow.txt"));
+    SetTimeLimits({});
+    EXPECT_EQ(ReadFile("3/7/4.art"), "first part\r\n");
+    EXPECT_EQ(window.view.toPlainText().toStdString(), "first part\n\n");
 }
 
 TEST_F(ArticleFetchTest, RootItemAsksForTheEmptySelector) {

@@ -64,6 +64,22 @@ TEST_F(ConnectionSlotsTest, SixthJobWaitsLogsOnceAndGetsTheFirstSlotReleased) {
         NetReleaseConnection(slot);
 }
 
+// A closed window's job must not go on waiting, nor take the slot that is freed next.
+TEST_F(ConnectionSlotsTest, AWaitEndsWithoutASlotOnceTheWindowCloses) {
+    takeAllSlots();
+    CloseFlag closed;
+    auto waiting = std::async(std::launch::async, [&] { return NetGetConnection(&closed); });
+    EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);
+    closed.set();
+    ASSERT_EQ(waiting.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(waiting.get(), -1);
+    for (int slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(connectionSlots[slot].busy.load(), 1);
+
+    for (int slot = 0; slot < 5; ++slot)
+        NetReleaseConnection(slot);
+}
+
 TEST_F(ConnectionSlotsTest, LowestSlotWinsWhenTwoAreReleasedBetweenScans) {
     takeAllSlots();
     detail::onConnectionScanMissed = [] {

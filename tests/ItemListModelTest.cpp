@@ -36,13 +36,12 @@ TEST(ItemListModelTest, AJobFillsTheListInOneInsertionOnTheWindowThread) {
     Insertions insertions(model);
     const WindowHandle list = model.handle();
     RunJobServingMessages([&] {
-        GopherItem *first = AllocItemRecords(list, static_cast<int>(kLines.size()));
-        ASSERT_NE(first, nullptr);
-        GopherItem *record = first;
+        const ItemBatch batch = MakeItemBatch(static_cast<int>(kLines.size()));
+        GopherItem *record = batch.records.get();
         for (std::string line : kLines)
             record = ParseMenuLine(record, line);
         EXPECT_EQ(record, nullptr); // the chain had exactly as many records
-        EXPECT_EQ(InsertItemRecords(list, first, static_cast<int>(kLines.size())), 3);
+        EXPECT_EQ(InsertItemBatch(list, batch, static_cast<int>(kLines.size())), 3);
         InvalidateItemRecords(list);
     });
     EXPECT_EQ(insertions.ranges, (std::vector<std::pair<int, int>>{{0, 2}}));
@@ -51,6 +50,19 @@ TEST(ItemListModelTest, AJobFillsTheListInOneInsertionOnTheWindowThread) {
     EXPECT_EQ(model.data(model.index(0, ItemListModel::DescriptionColumn), Qt::DisplayRole),
               QVariant(QStringLiteral("Docs")));
     EXPECT_EQ(model.rowOf(model.record(2).get()), 2);
+}
+
+// The job owns what it parses into: a list destroyed before the insert takes nothing from it.
+TEST(ItemListModelTest, ABatchOutlivesAListThatGoesBeforeTheInsert) {
+    auto model = std::make_unique<ItemListModel>();
+    const WindowHandle list = model->handle();
+    const ItemBatch batch = MakeItemBatch(2);
+    model.reset();
+    std::string line = kLines[0];
+    ParseMenuLine(batch.records.get(), line);
+    EXPECT_EQ(InsertItemBatch(list, batch, 2), 0);
+    EXPECT_STREQ(batch.records[0].selector(), "/docs");
+    EXPECT_EQ(batch.records.use_count(), 1);
 }
 
 TEST(ItemListModelTest, RecordsCanBeInsertedOneByOne) {

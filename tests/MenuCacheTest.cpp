@@ -97,12 +97,51 @@ TEST_F(MenuCacheTest, RefreshPurgesCachedChildrenAndListsAfresh) {
     const int before = server.connections();
     const Rows rows = rootWindow.texts();
 
+    // Refresh fills the list as the first load does: one insertion, not one per item.
+    int insertions = 0;
+    QObject::connect(&rootWindow.list, &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
     refresh(rootWindow);
+    EXPECT_EQ(insertions, 1);
     EXPECT_EQ(server.connections(), before + 1);
     EXPECT_FALSE(fs::exists("3/1/tarvel.net")); // the child will be fetched again
     EXPECT_TRUE(fs::is_directory("3/1"));
     EXPECT_EQ(rootWindow.texts(), rows);
     EXPECT_EQ(rootWindow.statusLine, "Information Loaded OK");
+}
+
+// A refresh purges the whole subtree, also the directories of windows still open below the
+// refreshed one's children; their next fetch must still store and show their menus.
+TEST_F(MenuCacheTest, WindowsBelowARefreshedMenuStillLoadTheirMenus) {
+    server.addFile("docs/gophermap", "1Deeper\t/docs/deeper\n");
+    server.addFile("docs/deeper/gophermap", "0Deep text\t/t.txt\n7Find\t/docs/find\n");
+    server.addFile("docs/find/gophermap", "0Found\t/f.txt\n");
+    TestMenuWindow rootWindow("3/");
+    SetShortText(rootWindow.state->hostName, root());
+    populate(rootWindow);
+    TestMenuWindow docs("3/1/");
+    docs.state->parentItem = rootWindow.list.record(1);
+    populate(docs);
+    TestMenuWindow deeper("3/1/0/");
+    deeper.state->parentItem = docs.list.record(0);
+    populate(deeper);
+    ASSERT_GE(deeper.texts().size(), 2u);
+    ASSERT_EQ(deeper.texts()[1], "7Find");
+
+    refresh(rootWindow);
+    ASSERT_FALSE(fs::exists("3/1/0"));
+    TestMenuWindow found("3/1/0/1/");
+    found.state->parentItem = deeper.list.record(1);
+    found.state->searchWindow = 1;
+    searchText.set("x");
+    populate(found);
+    EXPECT_EQ(found.texts(), (Rows{"0Found"}));
+
+    refresh(rootWindow);
+    TestMenuWindow again("3/1/0/");
+    again.state->parentItem = docs.list.record(0);
+    populate(again);
+    ASSERT_FALSE(again.texts().empty());
+    EXPECT_EQ(again.texts()[0], "0Deep text");
 }
 
 TEST_F(MenuCacheTest, UnreachableServerLeavesAnEmptyListAndTheTitle) {

@@ -22,6 +22,7 @@
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
+#include "transport/ConnectionSlots.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -455,6 +456,28 @@ TEST_F(MenuWindowTest, ClosingEmptiesTheCacheDirectoryOnlyWhenRemoveListIsOne) {
         EXPECT_EQ(fs::is_empty("3/12"), c.purged) << (c.removeList ? c.removeList : "absent");
         EXPECT_TRUE(fs::exists("3/tarvel.net")); // the window above keeps its cache
     }
+}
+
+// The close sets the flag before it purges, so the job that was storing the menu neither
+// keeps its slot nor puts the file back afterwards.
+TEST_F(MenuWindowTest, ClosingWhileTheMenuArrivesFreesTheSlotAndLeavesNoFile) {
+    WriteSetting("RemoveList", "1");
+    ScriptedPeer silent(
+        {peer::readLine(), peer::send("0Partial\t/p\th\t70\r\n"), peer::awaitClientClose(120000)});
+    const std::string name = "127.0.0.1:" + std::to_string(silent.port());
+    MenuWindow *window = MenuWindow::create(&area, QString::fromStdString(name));
+    SendMsg(window->handle(), UM_SETSERVER, 3, reinterpret_cast<MsgParam>(name.c_str()));
+    SendMsg(window->handle(), UM_OPENWINDOW, 0, 3);
+    ASSERT_TRUE(ServeUntil([] { return fs::exists("3/tarvel.net"); }));
+    window->frame()->close();
+    EXPECT_TRUE(ServeUntil([] {
+        for (int i = 0; i < activeConnectionSlots; ++i)
+            if (connectionSlots[i].busy.load())
+                return false;
+        return true;
+    }));
+    ServeMessagesFor(100);
+    EXPECT_FALSE(fs::exists("3/tarvel.net"));
 }
 
 TEST_F(MenuWindowTest, TheListsFontAndColoursAreKeptForTheNextWindow) {

@@ -2,6 +2,7 @@
 
 #include "tests/support/ScriptedPeer.h"
 #include "transport/ConnectionSlots.h"
+#include "transport/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // A listener of the test's own on a loopback address; accepts without blocking.
 class Listener {
@@ -133,6 +137,51 @@ TEST_F(SocketOpsTest, ReceiveHandsOutNoMoreThanAskedAndReportsTheClose) {
     EXPECT_EQ(NetReceive(slot, buffer, 512), 512);
     EXPECT_EQ(NetReceive(slot, buffer, 512), 488);
     EXPECT_EQ(NetReceive(slot, buffer, 512), 0);
+}
+
+// The limits are shortened here; the waits they end are the same as at 30 and 60 s.
+class TimeLimitTest : public SocketOpsTest {
+protected:
+    void SetUp() override {
+        SocketOpsTest::SetUp();
+        SetTimeLimits({300ms, 300ms});
+    }
+    void TearDown() override {
+        SetTimeLimits({});
+        SocketOpsTest::TearDown();
+    }
+    static long millisecondsSince(std::chrono::steady_clock::time_point start) {
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
+    }
+};
+
+TEST_F(TimeLimitTest, AConnectThatIsNeverAnsweredFailsAtTheLimit) {
+    UnansweredPort unanswered;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(NetOpenConnection(slot, unanswered.port(), "127.0.0.1"), -3);
+    EXPECT_GE(millisecondsSince(start), 290);
+    EXPECT_LT(millisecondsSince(start), 2000);
+    EXPECT_EQ(connectionSlots[slot].socket, kNoSocket);
+}
+
+// Only a silence as long as the limit ends a transfer; a slow one that keeps sending runs on.
+TEST_F(TimeLimitTest, AReceiveEndsAfterTheLimitWithoutDataOnly) {
+    ScriptedPeer slow({peer::readLine(), peer::send("a"), peer::pause(200), peer::send("b"),
+                       peer::pause(200), peer::send("c"), peer::awaitClientClose(10000)});
+    ASSERT_EQ(NetOpenConnection(slot, slow.port(), "127.0.0.1"), 0);
+    NetSendText(slot, "\r\n");
+    char buffer[512];
+    for (const char expected : {'a', 'b', 'c'}) {
+        ASSERT_EQ(NetReceive(slot, buffer, 512), 1);
+        EXPECT_EQ(buffer[0], expected);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_LT(NetReceive(slot, buffer, 512), 0);
+    EXPECT_GE(millisecondsSince(start), 290);
+    EXPECT_LT(millisecondsSince(start), 2000);
+    NetCloseSocket(slot); // lets the peer go
 }
 
 TEST(PortFromTextTest, ReadsLeadingDecimalDigits) {

@@ -30,12 +30,16 @@ int claimFreeSlot() {
 
 } // namespace
 
-int NetGetConnection() {
+int NetGetConnection(const CloseFlag *closed) {
     bool delayLogged = false;
     for (;;) {
+        if (closed && closed->isSet())
+            return -1;
         const int slot = claimFreeSlot();
-        if (slot >= 0)
+        if (slot >= 0) {
+            connectionSlots[slot].closed = closed;
             return slot;
+        }
         if (!delayLogged) {
             LogMessage("NetGetConnection:Job Delayed");
             delayLogged = true;
@@ -51,6 +55,12 @@ int NetReleaseConnection(int slot) {
     if (s.socket != kNoSocket)
         NetCloseSocket(slot);
     s.socket = kNoSocket;
+    s.closed = nullptr;
     s.busy.store(0);
     return slot;
+}
+
+bool NetSlotAbandoned(int slot) {
+    const CloseFlag *closed = connectionSlots[slot].closed.load();
+    return closed && closed->isSet();
 }

@@ -3,6 +3,8 @@
 // The process-wide connection slots that bound concurrent transfers: a job holds a slot
 // for the length of its transfer, and the slot carries its socket.
 
+#include "platform/CloseFlag.h"
+
 #include <atomic>
 #include <functional>
 
@@ -12,6 +14,9 @@ constexpr int kConnectionSlotCount = 20;
 struct ConnectionSlot {
     int socket = kNoSocket;   // written only by the job that holds the slot
     std::atomic<int> busy{0}; // 0 free, 1 handed out
+    // The close flag of the window the holder works for, if any: the slot's waits end once
+    // it is set. The holder keeps the flag alive until it releases the slot.
+    std::atomic<const CloseFlag *> closed{nullptr};
 };
 
 extern ConnectionSlot connectionSlots[kConnectionSlotCount];
@@ -19,8 +24,13 @@ extern ConnectionSlot connectionSlots[kConnectionSlotCount];
 // Slots 0 to activeConnectionSlots - 1 are handed out; start-up sets 5.
 extern std::atomic<int> activeConnectionSlots;
 
-// Blocks until a slot is free and returns its index, the lowest free one.
-int NetGetConnection();
+// Blocks until a slot is free and returns its index, the lowest free one. With a close
+// flag, the wait ends with -1 once the flag is set (a closed window's job must not hold
+// later fetches back), and the slot's connect and receive waits end when it is set.
+int NetGetConnection(const CloseFlag *closed = nullptr);
+
+// Whether the window that the slot's holder works for has closed.
+bool NetSlotAbandoned(int slot);
 
 // Closes the slot's socket if it holds one and frees the slot. Returns the index.
 int NetReleaseConnection(int slot);

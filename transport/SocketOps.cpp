@@ -1,13 +1,18 @@
 #include "transport/SocketOps.h"
 
+#include "shell/ActivityLog.h"
 #include "transport/ConnectionSlots.h"
+#include "transport/TimeLimits.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -58,22 +63,82 @@ void setPort(sockaddr *address, int port) {
         reinterpret_cast<sockaddr_in6 *>(address)->sin6_port = htons(static_cast<uint16_t>(port));
 }
 
-// Tries each address in order; 0 and the socket for the first that connects.
-int connectAny(addrinfo *addresses, int port, int *socketOut) {
+using Clock = std::chrono::steady_clock;
+
+// How often a wait looks at the slot's close flag: a closed window's job lets go of its
+// connection within this time.
+constexpr std::chrono::milliseconds kCloseCheckInterval{50};
+
+enum class WaitResult { Ready, TimedOut, Abandoned, Failed };
+
+// Waits until the socket is ready for `events`, the deadline has passed, or the window the
+// slot's holder works for has closed.
+WaitResult waitForSocket(int slot, int s, short events, Clock::time_point deadline) {
+    for (;;) {
+        if (NetSlotAbandoned(slot))
+            return WaitResult::Abandoned;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return WaitResult::TimedOut;
+        pollfd p{s, events, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::min(left, kCloseCheckInterval).count()));
+        if (n > 0)
+            return WaitResult::Ready;
+        if (n < 0 && errno != EINTR)
+            return WaitResult::Failed;
+    }
+}
+
+// A connect that gives up at the deadline: started without blocking, then waited for.
+// The socket blocks again once connected; the receive waits have their own limit.
+bool connectBefore(int slot, int s, const addrinfo *a, Clock::time_point deadline) {
+    if (::connect(s, a->ai_addr, a->ai_addrlen) != 0) {
+        if (errno != EINPROGRESS)
+            return false;
+        const WaitResult waited = waitForSocket(slot, s, POLLOUT, deadline);
+        if (waited == WaitResult::TimedOut)
+            LogMessage("NetOpenConnection:No connection after %ld ms",
+                       static_cast<long>(CurrentTimeLimits().connect.count()));
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (waited != WaitResult::Ready ||
+            ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+            return false;
+    }
+    return ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) & ~O_NONBLOCK) == 0;
+}
+
+// Tries each address in order, all within one connect limit; 0 and the socket for the
+// first that connects.
+int connectAny(int slot, addrinfo *addresses, int port, int *socketOut) {
+    const Clock::time_point deadline = Clock::now() + CurrentTimeLimits().connect;
     int result = -2;
     for (addrinfo *a = addresses; a; a = a->ai_next) {
-        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        const int s =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (s < 0)
             continue;
         setPort(a->ai_addr, port);
-        if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
+        if (connectBefore(slot, s, a, deadline)) {
             *socketOut = s;
             return 0;
         }
         ::close(s);
         result = -3;
+        if (Clock::now() >= deadline || NetSlotAbandoned(slot))
+            break;
     }
     return result;
+}
+
+// Waits for the next bytes of a transfer: true once there are some (or the peer closed),
+// false when nothing came within the receive limit or the holder's window has closed.
+bool awaitData(int slot, int s) {
+    const auto limit = CurrentTimeLimits().receive;
+    const WaitResult waited = waitForSocket(slot, s, POLLIN, Clock::now() + limit);
+    if (waited == WaitResult::TimedOut)
+        LogMessage("NetReceive:Nothing received for %ld ms", static_cast<long>(limit.count()));
+    return waited == WaitResult::Ready;
 }
 
 ssize_t receiveRetrying(int s, char *buffer, size_t length, int flags) {
@@ -117,7 +182,7 @@ int NetOpenConnection(int slot, int port, const char *host) {
         return -3;
     }
     int connected = kNoSocket;
-    const int result = connectAny(addresses, port, &connected);
+    const int result = connectAny(slot, addresses, port, &connected);
     freeaddrinfo(addresses);
     if (result == 0)
         s.socket = connected;
@@ -147,6 +212,9 @@ int NetReceive(int slot, char *buffer, int length) {
     ReceiveBuffer &b = receiveBuffers[slot];
     if (length <= 0)
         return 0;
+    // Every chunk of a transfer looks at the window first: a closed one's transfer ends.
+    if (NetSlotAbandoned(slot))
+        return -1;
     if (!b.data)
         b.data = std::make_unique<char[]>(kReadAhead);
 
@@ -157,6 +225,8 @@ int NetReceive(int slot, char *buffer, int length) {
             return r;
         }
         b.begin = b.end = 0;
+        if (!awaitData(slot, s))
+            return -1;
         const ssize_t n = receiveRetrying(s, b.data.get(), kReadAhead, 0);
         if (n <= 0)
             return static_cast<int>(n);

@@ -3,7 +3,9 @@
 // Socket operations on the connection slot a job holds: open, send, receive and close.
 
 // 0 connected; -1 the host did not resolve; -2 no socket could be created; -3 the
-// connection failed (also for a port outside 0..65535). On failure the slot holds no socket.
+// connection failed (also for a port outside 0..65535, a connect that did not complete
+// within the connect time limit, and a holder whose window closed meanwhile). On failure
+// the slot holds no socket.
 int NetOpenConnection(int slot, int port, const char *host);
 
 // Sends the whole text (without its NUL); returns the bytes sent or a negative value.
@@ -11,7 +13,9 @@ int NetSendText(int slot, const char *text);
 
 // Receives at most `length` bytes, exactly as one blocking receive of that size would:
 // the count (> 0), 0 once the peer has closed, negative on error. The socket is read in
-// larger pieces underneath; a short result still means the data ran out there.
+// larger pieces underneath; a short result still means the data ran out there. A wait
+// that sees nothing for the receive time limit, and any receive once the holder's window
+// has closed, end as an error.
 int NetReceive(int slot, char *buffer, int length);
 
 // Waits at most `ms` for something to receive on the slot: true when bytes are waiting

@@ -118,3 +118,33 @@ void ScriptedPeer::run() {
     if (!closed)
         ::close(s);
 }
+
+UnansweredPort::UnansweredPort() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        throw std::runtime_error("cannot listen");
+    port_ = ntohs(address.sin_port);
+    // Connections that are never accepted fill the queue; the first connect that does not
+    // complete shows that it is full.
+    for (int i = 0; i < 16; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        fillers_.push_back(s);
+        ::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        pollfd p{s, POLLOUT, 0};
+        if (::poll(&p, 1, 300) == 0)
+            return;
+    }
+    throw std::runtime_error("the accept queue does not fill");
+}
+
+UnansweredPort::~UnansweredPort() {
+    for (const int s : fillers_)
+        ::close(s);
+    ::close(listener_);
+}

@@ -60,3 +60,20 @@ private:
     int port_ = 0;
     std::thread thread_;
 };
+
+// A loopback port whose accept queue is full, so the kernel drops further connection
+// requests: a connect to it neither completes nor fails until the client gives up.
+class UnansweredPort {
+public:
+    UnansweredPort();
+    ~UnansweredPort();
+    UnansweredPort(const UnansweredPort &) = delete;
+    UnansweredPort &operator=(const UnansweredPort &) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};

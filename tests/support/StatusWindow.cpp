@@ -3,11 +3,14 @@
 #include "platform/Job.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 MsgResult StatusWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
     Received r{msg, p1, p2, {}, std::this_thread::get_id()};
@@ -39,6 +42,28 @@ void RunJobServingMessages(const std::function<void()> &job) {
     while (!*done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ServeMessagesFor();
+}
+
+RunningJob::RunningJob(std::function<void()> body) {
+    StartJobThread(
+        [body = std::move(body), done = done_] {
+            body();
+            *done = true;
+        },
+        0);
+}
+
+bool RunningJob::awaitServing(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!finished() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // What the job sent last may still be on its way.
+    if (finished())
+        ServeMessagesFor();
+    return finished();
 }
 
 void ServeMessagesFor(int milliseconds) {

@@ -5,7 +5,9 @@
 
 #include "platform/Messages.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,3 +36,16 @@ void ServeMessagesFor(int milliseconds = 60);
 // Runs `job` on a job thread and serves the window thread's messages until it has ended
 // and everything it sent has been handled.
 void RunJobServingMessages(const std::function<void()> &job);
+
+// A job started on a job thread that the test does not wait for at once: meanwhile it
+// serves messages, closes windows, starts other jobs.
+class RunningJob {
+public:
+    explicit RunningJob(std::function<void()> body);
+    bool finished() const { return *done_; }
+    // Serves messages until the job has ended or `ms` have passed; whether it ended.
+    bool awaitServing(int ms);
+
+private:
+    std::shared_ptr<std::atomic<bool>> done_ = std::make_shared<std::atomic<bool>>(false);
+};

@@ -11,6 +11,7 @@ TestMenuWindow::TestMenuWindow(const std::string &cachePath)
 }
 
 TestMenuWindow::~TestMenuWindow() {
+    state->closed.set();
     detachHandle();
 }
 
@@ -41,4 +42,13 @@ MsgResult TestMainFrame::handleMessage(int msg, MsgParam p1, MsgParam) {
     if (msg == WM_SETWINDOWTEXT)
         title = reinterpret_cast<const char *>(p1);
     return 0;
+}
+
+std::string LargeMenu(int items) {
+    const std::string line = "1An entry of the great index\t/x\th\t70\r\n";
+    std::string menu;
+    menu.reserve(line.size() * items + 3);
+    for (int i = 0; i < items; ++i)
+        menu += line;
+    return menu + ".\r\n";
 }

@@ -34,3 +34,6 @@ public:
     MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
     std::string title;
 };
+
+// A menu of `items` submenu lines and its terminator, as a server would send it.
+std::string LargeMenu(int items);
