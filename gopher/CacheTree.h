@@ -10,6 +10,7 @@
 // at position k.
 
 #include <string>
+#include <vector>
 
 constexpr const char *kMenuFileName = "tarvel.net";
 
@@ -36,3 +37,14 @@ void EnsureCacheDirectoryOf(const std::string &filePath);
 // Deletes everything below `dir` (a path ending in "/"); `dir` itself stays. Names with a
 // dot are the cache's files, names without one its directories.
 void PurgeDirectory(const std::string &dir);
+
+// Empties `dir` as PurgeDirectory does, except that its own child directories stay (empty):
+// a refresh lists the menu again at once and makes most of them anew, and on some disks
+// removing and making thousands of directories costs far more than all the rest of it.
+// Returns the positions whose directories were kept; the refresh removes those that its
+// new menu does not need.
+std::vector<long> PurgeKeepingChildDirectories(const std::string &dir);
+
+// Removes the child directory of `position` in `dir` (empty by then), logged as PurgeDirectory
+// logs a removed directory.
+void RemoveChildDirectory(const std::string &dir, long position);

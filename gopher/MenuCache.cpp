@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,9 +108,11 @@ std::optional<std::string> fetchForWindow(const MenuWindowState &state) {
     return path;
 }
 
-// Parses the file's item lines into the chain; returns how many records were filled. A
-// search window lists only the text items among its results. Stops when the window closes.
-long parseInto(const MenuWindowState &state, const std::string &path, GopherItem *record) {
+// Parses the file's item lines into the chain; returns how many records were filled, and
+// adds the positions that got a child directory to `childMenus`. A search window lists
+// only the text items among its results. Stops when the window closes.
+long parseInto(const MenuWindowState &state, const std::string &path, GopherItem *record,
+               std::vector<long> &childMenus) {
     long position = 0;
     long filled = 0;
     forEachItemLine(path, [&](std::string &line) {
@@ -119,8 +123,10 @@ long parseInto(const MenuWindowState &state, const std::string &path, GopherItem
             GopherItem *filledRecord = record;
             record = ParseMenuLine(record, line);
             ++filled;
-            if (!state.searchWindow && hasChildMenu(*filledRecord))
+            if (!state.searchWindow && hasChildMenu(*filledRecord)) {
                 makeChildDirectory(state, position);
+                childMenus.push_back(position);
+            }
         }
         ++position;
         return record != nullptr;
@@ -129,17 +135,32 @@ long parseInto(const MenuWindowState &state, const std::string &path, GopherItem
 }
 
 // Lists the menu file in the window: counts its item lines, parses them into a batch that
-// the job owns, and hands the batch to the list in one insertion.
-void listMenuFile(const MenuWindowState &state, const std::string &path, bool logCount) {
+// the job owns, and hands the batch to the list in one insertion. Returns the positions
+// that have a child directory, in order.
+std::vector<long> listMenuFile(const MenuWindowState &state, const std::string &path,
+                               bool logCount) {
+    std::vector<long> childMenus;
     const long count = countItemLines(path);
     if (logCount)
         LogMessage("PopulateClientWindow:Allocating %ld records", count);
     const ItemBatch batch = MakeItemBatch(static_cast<int>(count));
     if (!batch.records)
-        return;
-    const long filled = parseInto(state, path, batch.records.get());
+        return childMenus;
+    const long filled = parseInto(state, path, batch.records.get(), childMenus);
     if (!state.closed.isSet())
         InsertItemBatch(state.itemList, batch, static_cast<int>(filled));
+    return childMenus;
+}
+
+// After a refresh, the kept child directories that no item of the new menu needs go, so the
+// tree ends as a full purge and the new listing would leave it.
+void removeUnneeded(const MenuWindowState &state, const std::vector<long> &kept,
+                    const std::vector<long> &childMenus) {
+    if (state.closed.isSet())
+        return;
+    for (const long position : kept)
+        if (!std::binary_search(childMenus.begin(), childMenus.end(), position))
+            RemoveChildDirectory(state.cachePath, position);
 }
 
 // The end of a loading job: the list is free again, and an open window shows the result.
@@ -210,11 +231,13 @@ void RefreshClientWindow(std::shared_ptr<MenuWindowState> state) {
         return;
     const std::string path = MenuFilePath(state->cachePath);
     ReportStatus(*state, "Purging existing data...");
-    PurgeDirectory(state->cachePath);
+    const std::vector<long> kept = PurgeKeepingChildDirectories(state->cachePath);
     RemoveAllItemRecords(state->itemList);
     const MenuSource source = sourceOf(*state);
+    std::vector<long> childMenus;
     if (FetchMenuFile(true, state->client, state->closed, path, source.port.c_str(),
                       source.selector, source.host.c_str(), source.name.c_str()))
-        listMenuFile(*state, path, false);
+        childMenus = listMenuFile(*state, path, false);
+    removeUnneeded(*state, kept, childMenus);
     finishLoading(*state);
 }

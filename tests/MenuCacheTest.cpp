@@ -100,11 +100,16 @@ TEST_F(MenuCacheTest, RefreshPurgesCachedChildrenAndListsAfresh) {
     // Refresh fills the list as the first load does: one insertion, not one per item.
     int insertions = 0;
     QObject::connect(&rootWindow.list, &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+    fs::create_directories("3/1/0");
+    fs::create_directory("3/0"); // left from a menu that had a submenu at position 0
     refresh(rootWindow);
     EXPECT_EQ(insertions, 1);
     EXPECT_EQ(server.connections(), before + 1);
     EXPECT_FALSE(fs::exists("3/1/tarvel.net")); // the child will be fetched again
+    EXPECT_FALSE(fs::exists("3/1/0"));
+    EXPECT_FALSE(fs::exists("3/0")); // the new menu has no submenu there
     EXPECT_TRUE(fs::is_directory("3/1"));
+    EXPECT_TRUE(fs::is_directory("3/2"));
     EXPECT_EQ(rootWindow.texts(), rows);
     EXPECT_EQ(rootWindow.statusLine, "Information Loaded OK");
 }

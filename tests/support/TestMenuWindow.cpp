@@ -45,7 +45,7 @@ MsgResult TestMainFrame::handleMessage(int msg, MsgParam p1, MsgParam) {
 }
 
 std::string LargeMenu(int items) {
-    const std::string line = "1An entry of the great index\t/x\th\t70\r\n";
+    const std::string line = "1Entry\t/x\th\t70\r\n";
     std::string menu;
     menu.reserve(line.size() * items + 3);
     for (int i = 0; i < items; ++i)
