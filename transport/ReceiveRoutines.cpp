@@ -3,6 +3,7 @@
 #include "platform/Messages.h"
 #include "transport/LoneDotFilter.h"
 #include "transport/SocketOps.h"
+#include "transport/TimeLimits.h"
 
 #include <charconv>
 #include <cstdio>
@@ -87,7 +88,7 @@ private:
 } // namespace
 
 namespace detail {
-std::atomic<int> exchangeIdleLimitMs{60000};
+std::atomic<int> exchangeIdleLimitMs{static_cast<int>(kReceiveTimeLimit.count())};
 } // namespace detail
 
 int NetFetchText(const WindowHandle &window, int slot, const char *selector, const char *path) {

@@ -32,7 +32,8 @@ int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, c
 int NetSendAndStore(int slot, const char *text, const char *path);
 
 namespace detail {
-// How long the plain exchange waits for more of a reply before it gives up, in ms (60 s).
+// How long the plain exchange waits for more of a reply before it gives up, in ms (the
+// receive time limit of TimeLimits.h).
 // Tests shorten it.
 extern std::atomic<int> exchangeIdleLimitMs;
 } // namespace detail
