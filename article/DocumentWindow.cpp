@@ -3,6 +3,9 @@
 #include "shell/CommandActions.h"
 
 #include "article/ArticleSearchDialog.h"
+#include "article/PrintArticle.h"
+#include "article/PrinterDialog.h"
+#include "article/SaveArticle.h"
 #include "article/TextView.h"
 #include "jobs/ArticleFetch.h"
 #include "menuwin/ItemListModel.h"
@@ -241,10 +244,16 @@ void DocumentWindow::command(int id) {
         }
     }
     switch (id) {
+    // All three work on the cache file: edits in the view are never kept or printed.
     case CmdArticleSave:
+        SaveCommand(this, state_->articleFile);
+        break;
     case CmdArticleAppend:
+        AppendCommand(this, state_->articleFile);
+        break;
     case CmdArticlePrint:
-        // Saving, appending and printing the cache file are not part of the program yet.
+        if (SelectPrinter(this, ProgramPrintSettings(), true) == 1)
+            PrintFile(ProgramPrintSettings(), state_->articleFile, this);
         break;
     case CmdArticleSetSearch:
         setSearch();

@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core
   # real peers and tools the tests and benchmarks drive
   gophernicus pygopherd socat curl lynx
+  # print spooler with a PDF queue, and the tools that read its PDFs
+  cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

@@ -9,11 +9,23 @@ namespace {
 BeepHandler beepHandler;
 HelpPanelHandler helpPanelHandler;
 MessageBoxHandler messageBoxHandler;
+QuestionBoxHandler questionBoxHandler;
 
 void showMessageBox(QWidget *owner, const QString &text, QMessageBox::Icon icon) {
     QMessageBox box(icon, QStringLiteral("Tarvel"), text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+QMessageBox::StandardButton askMessageBox(QWidget *owner, const QString &text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::Icon icon) {
+    QMessageBox box(icon, QStringLiteral("Tarvel"), text, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    // Escape and the window's close button must never be taken for Yes.
+    box.setEscapeButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                              : QMessageBox::No);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 } // namespace
@@ -37,6 +49,14 @@ void ShowMessageBox(QWidget *owner, const QString &text, QMessageBox::Icon icon)
         showMessageBox(owner, text, icon);
 }
 
+QMessageBox::StandardButton AskMessageBox(QWidget *owner, const QString &text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::Icon icon) {
+    if (questionBoxHandler)
+        return questionBoxHandler(owner, text, buttons, icon);
+    return askMessageBox(owner, text, buttons, icon);
+}
+
 BeepHandler SetBeepHandler(BeepHandler handler) {
     return std::exchange(beepHandler, std::move(handler));
 }
@@ -47,4 +67,8 @@ HelpPanelHandler SetHelpPanelHandler(HelpPanelHandler handler) {
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
     return std::exchange(messageBoxHandler, std::move(handler));
+}
+
+QuestionBoxHandler SetQuestionBoxHandler(QuestionBoxHandler handler) {
+    return std::exchange(questionBoxHandler, std::move(handler));
 }

@@ -23,12 +23,22 @@ void ShowHelpPanel(int panel);
 void ShowMessageBox(QWidget *owner, const QString &text,
                     QMessageBox::Icon icon = QMessageBox::Information);
 
+// A question titled "Tarvel" with the given buttons, modal to owner; returns the button the
+// user chose. Closing the box counts as its Cancel or No button, whichever it offers.
+QMessageBox::StandardButton AskMessageBox(QWidget *owner, const QString &text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::Icon icon = QMessageBox::Question);
+
 using BeepHandler = std::function<void(int hz, int ms)>;
 using HelpPanelHandler = std::function<void(int panel)>;
 using MessageBoxHandler =
     std::function<void(QWidget *owner, const QString &text, QMessageBox::Icon icon)>;
+using QuestionBoxHandler = std::function<QMessageBox::StandardButton(
+    QWidget *owner, const QString &text, QMessageBox::StandardButtons buttons,
+    QMessageBox::Icon icon)>;
 
 // Each returns the handler it replaces; an empty handler brings back the built-in work.
 BeepHandler SetBeepHandler(BeepHandler handler);
 HelpPanelHandler SetHelpPanelHandler(HelpPanelHandler handler);
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+QuestionBoxHandler SetQuestionBoxHandler(QuestionBoxHandler handler);

@@ -300,12 +300,6 @@ TEST_F(DocumentWindowTest, ToolBarMenuAndKeysReachTheirCommands) {
         {"Ctrl+Del clears without the clipboard", [&] { Press(window->view(), kCtrlDel); },
          "one  three", "clip"},
         {"Clear command", [&] { Command(*window, CmdArticleClear); }, "one  three", "clip"},
-        {"Save, Append and Print do nothing visible yet",
-         [&] {
-             for (int button : {610, 620, 630})
-                 click(button);
-         },
-         "one two three", "clip"},
     };
     for (const Case &c : cases) {
         window->view()->setPlainText(QStringLiteral("one two three"));
@@ -324,6 +318,7 @@ TEST_F(DocumentWindowTest, ToolBarMenuAndKeysReachTheirCommands) {
         QApplication::sendEvent(window->view(), &override);
         EXPECT_FALSE(override.isAccepted()) << QKeySequence(key).toString().toStdString();
     }
+    window->view()->setPlainText(QStringLiteral("one two three"));
     select(4, 4);
     Press(window->view(), kCtrlDel);
     EXPECT_EQ(window->view()->toPlainText(), QStringLiteral("one two three"));
