@@ -5,12 +5,13 @@
 #include "article/SaveArticle.h"
 #include "article/DocumentWindow.h"
 #include "article/TextView.h"
-#include "menuwin/MenuMessages.h"
 #include "menuwin/MenuWindowState.h"
+#include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "shell/Settings.h"
 #include "shell/ToolBar.h"
 #include "shell/UiSeams.h"
+#include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/TempDir.h"
 
@@ -83,7 +84,7 @@ protected:
         });
         mainWindow.resize(800, 600);
         mainWindow.show();
-        auto *workArea = new QMdiArea(&mainWindow);
+        workArea = new QMdiArea(&mainWindow);
         workArea->resize(800, 600);
         fs::create_directories("3");
         WriteFile("3/0.art", kArticle);
@@ -131,6 +132,7 @@ protected:
 
     TempDir dir;
     QWidget mainWindow;
+    QMdiArea *workArea = nullptr;
     MenuWindowState menu;
     DocumentWindow *window = nullptr;
     std::string docs; // an absolute directory to save into, ending in "/"
@@ -320,6 +322,31 @@ TEST_F(SaveArticleTest, SaveLogsSourceAndDestinationAndKeepsTheFileMode) {
     EXPECT_NE(log.find("->Saving 3/0.art to " + kept + "\n"), std::string::npos) << log;
     // Only saving is logged.
     EXPECT_EQ(log.find("Saving", log.find("Saving") + 1), std::string::npos) << log;
+    EXPECT_TRUE(boxes.empty());
+}
+
+// As a new user does it: a document from a real server, kept with the tool bar's Save.
+TEST_F(SaveArticleTest, DocumentFromAServerIsSavedAsItArrived) {
+    ASSERT_TRUE(GopherServer::available())
+        << GopherServer::kProgram << " is not installed (Debian: gophernicus)";
+    GopherServer server;
+    const std::string served = "cafe au lait\r\n\tindented\r\nlast line\r\n";
+    server.addFile("doc.txt", served);
+    GopherItem item;
+    item.assign(
+        {"0", "A document", "/doc.txt", "127.0.0.1", std::to_string(server.port()), "", ""});
+    DocumentWindow *fetched = CreateDocumentWindow(workArea, QStringLiteral("A document"));
+    ASSERT_NE(fetched, nullptr);
+    SendMsg(fetched->handle(), UM_OPENWINDOW, reinterpret_cast<MsgParam>(&menu), 1);
+    SendMsg(fetched->handle(), UM_OPENTEXT, reinterpret_cast<MsgParam>(&item), 0);
+    ASSERT_TRUE(ServeUntil([&] { return fetched->view()->toPlainText().startsWith("caf"); }));
+    fetched->view()->setPlainText(QStringLiteral("edited"));
+
+    window = fetched;
+    choose(kSaveButton, docs + "cafe.txt");
+
+    EXPECT_EQ(ReadFile(docs + "cafe.txt"), ReadFile("3/1.art"));
+    EXPECT_EQ(ReadFile(docs + "cafe.txt").substr(0, served.size()), served);
     EXPECT_TRUE(boxes.empty());
 }
 
