@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFont>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
 
@@ -61,8 +62,7 @@ public:
     Progress(QWidget *owner, int pages) {
         if (pages <= kQuietPrintPages)
             return;
-        dialog_ =
-            std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, pages, owner);
+        dialog_ = new QProgressDialog(QString(), QStringLiteral("Cancel"), 0, pages, owner);
         dialog_->setWindowTitle(QStringLiteral("Tarvel"));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setMinimumDuration(0);
@@ -71,20 +71,28 @@ public:
         // At once, not after the dialog's own guess of how long the work will take: the
         // pages are drawn without a pause in which it could decide.
         dialog_->show();
+        shown_ = true;
     }
+    // The owner may have taken the dialog with it while events were served.
+    ~Progress() { delete dialog_.data(); }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
     bool page(int number) {
-        if (!dialog_)
+        if (!shown_)
             return true;
+        if (!dialog_)
+            return false; // gone with its window: nobody is left to print for
         dialog_->setLabelText(QStringLiteral("Printing page %1...").arg(number));
         dialog_->setValue(number - 1);
         // The dialog serves events by itself only once it thinks itself shown long enough;
         // Cancel must count from the first page on.
         QCoreApplication::processEvents();
-        return !dialog_->wasCanceled();
+        return dialog_ && !dialog_->wasCanceled();
     }
 
 private:
-    std::unique_ptr<QProgressDialog> dialog_;
+    bool shown_ = false;
+    QPointer<QProgressDialog> dialog_;
 };
 
 // Draws the lines page by page; false when the user cancelled.
