@@ -8,11 +8,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +66,21 @@ private:
     int port_ = 0;
     bool ok_ = false;
 };
+
+// Waits until the socket holds at least `bytes` unread bytes, or until the peer has sent
+// everything and all of it has come in.
+void awaitUnread(int socket, int bytes, const ScriptedPeer &peer) {
+    int unread = -1;
+    for (int quiet = 0; quiet < 100;) {
+        int now = 0;
+        ::ioctl(socket, FIONREAD, &now);
+        if (now >= bytes)
+            return;
+        quiet = peer.finished() && now == unread ? quiet + 1 : 0;
+        unread = now;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
 
 class SocketOpsTest : public ::testing::Test {
 protected:
@@ -195,3 +214,38 @@ TEST(PortFromTextTest, ReadsLeadingDecimalDigits) {
 }
 
 } // namespace
+
+// The reply comes in odd-sized pieces and the receiver asks for an odd size, so the
+// read-ahead ends up with a little data near its end time and again. Before every receive
+// more data than asked for is waiting: each chunk but the last must be whole.
+TEST_F(SocketOpsTest, ReceiveHandsOutWholeChunksWhileDataIsWaiting) {
+    constexpr int kPiece = 4093;
+    constexpr int kAsk = 509;
+    std::string reply;
+    std::vector<PeerStep> script{peer::readLine()};
+    for (int i = 0; i < 100; ++i) {
+        std::string piece(kPiece, '\0');
+        for (int k = 0; k < kPiece; ++k)
+            piece[k] = static_cast<char>('a' + (i * kPiece + k) % 26);
+        reply += piece;
+        script.push_back(peer::send(piece));
+        script.push_back(peer::pause(5));
+    }
+    script.push_back(peer::close());
+    ScriptedPeer peer(script);
+    ASSERT_EQ(NetOpenConnection(slot, peer.port(), "127.0.0.1"), 0);
+    NetSendText(slot, "\r\n");
+
+    std::string received;
+    std::vector<int> shortChunks;
+    char buffer[kAsk];
+    for (int n; (awaitUnread(connectionSlots[slot].socket, kAsk, peer),
+                 n = NetReceive(slot, buffer, kAsk)) > 0;) {
+        if (n < kAsk && received.size() + n < reply.size())
+            shortChunks.push_back(n);
+        received.append(buffer, n);
+    }
+    peer.finish();
+    EXPECT_EQ(shortChunks, std::vector<int>{});
+    EXPECT_TRUE(received == reply) << received.size() << " of " << reply.size() << " bytes";
+}

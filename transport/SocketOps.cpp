@@ -154,7 +154,10 @@ ssize_t receiveRetrying(int s, char *buffer, size_t length, int flags) {
 void topUp(int s, ReceiveBuffer &b) {
     if (b.deferredResult <= 0)
         return;
-    if (b.end == kReadAhead) {
+    // The few bytes left go to the front first: with them where they are, the room behind
+    // them could be smaller than what the caller still needs, and a short chunk would say the
+    // data ran out while more was waiting. Fewer bytes than the caller asked for are moved.
+    if (b.begin > 0) {
         std::memmove(b.data.get(), b.data.get() + b.begin, b.available());
         b.end -= b.begin;
         b.begin = 0;

@@ -117,6 +117,7 @@ void ScriptedPeer::run() {
     }
     if (!closed)
         ::close(s);
+    finished_ = true;
 }
 
 UnansweredPort::UnansweredPort() {

@@ -4,6 +4,7 @@
 // between, so the client's receives see the boundaries the test wants; then a close, a
 // reset, or a stall. For what a real server will not do on cue.
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -49,6 +50,8 @@ public:
     static std::vector<PeerStep> chunks(const std::vector<std::string> &pieces, int pauseMs = 40);
 
     int port() const { return port_; }
+    // True once the script has played to its end (the connection is closed by then).
+    bool finished() const { return finished_; }
     // Waits for the script to end; returns every line the client sent, in order.
     std::vector<std::string> finish();
 
@@ -59,6 +62,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
+    std::atomic<bool> finished_ = false;
 };
 
 // A loopback port whose accept queue is full, so the kernel drops further connection
