@@ -66,7 +66,7 @@ void forEachItemLine(const std::string &path, Visit visit) {
     if (!file)
         return;
     std::string line;
-    while (ReadWholeLine(file, line)) {
+    while (ReadMenuLine(file, line)) {
         StripLineEnd(line);
         if (line.size() >= kShortestItemLine && !visit(line))
             break;

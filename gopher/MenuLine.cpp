@@ -72,6 +72,15 @@ bool readPiece(FILE *file, std::string &line, std::size_t limit) {
     return !line.empty();
 }
 
+// Skips what is left of the current line, its line end included.
+void skipRestOfLine(FILE *file) {
+    flockfile(file);
+    int c;
+    while ((c = getc_unlocked(file)) != EOF && c != '\n') {
+    }
+    funlockfile(file);
+}
+
 } // namespace
 
 void StripLineEnd(char *line) {
@@ -86,6 +95,14 @@ void StripLineEnd(std::string &line) {
 
 bool ReadWholeLine(FILE *file, std::string &line) {
     return readPiece(file, line, std::string::npos);
+}
+
+bool ReadMenuLine(FILE *file, std::string &line) {
+    if (!readPiece(file, line, kLongestMenuLine))
+        return false;
+    if (line.size() == kLongestMenuLine && line.back() != '\n')
+        skipRestOfLine(file);
+    return true;
 }
 
 bool ReadLinePiece(FILE *file, std::string &line, std::size_t piece) {

@@ -20,6 +20,14 @@ constexpr std::size_t kShortestItemLine = 4;
 // and keep every later line at its position. False at the end of the file.
 bool ReadWholeLine(FILE *file, std::string &line);
 
+// Most of a menu line that is kept. A server could otherwise make us hold a line of many
+// megabytes; no field of an item is anywhere near this long.
+constexpr std::size_t kLongestMenuLine = 64 * 1024;
+
+// Reads one menu line like ReadWholeLine, keeping at most its first kLongestMenuLine
+// characters; the rest of a longer line is skipped, so the next line is still the next item.
+bool ReadMenuLine(FILE *file, std::string &line);
+
 // Reads a line in pieces of at most `piece` characters, each taken as a line of its own
 // (the bookmark file's way).
 bool ReadLinePiece(FILE *file, std::string &line, std::size_t piece);
