@@ -56,6 +56,11 @@ public:
     BookmarkItem *nextBookmark() const { return static_cast<BookmarkItem *>(next); }
 };
 
+// The first `limit` bytes of `text`, or fewer where the limit would split a UTF-8
+// character: that character goes whole, so that the rest still reads as UTF-8 and is not
+// shown as Latin-1. Text that is no UTF-8 at the cut is cut at the limit as it stands.
+std::string_view CutOnWholeCharacter(std::string_view text, std::size_t limit);
+
 // The selector to send for an item. An empty selector field is stored as one blank, which
 // must not reach a server: real menus point at other servers' roots with an empty
 // selector, and a blank asks those servers for something else.

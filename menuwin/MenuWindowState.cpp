@@ -15,5 +15,7 @@ std::string SearchText::get() const {
 
 void SearchText::set(std::string_view text) {
     std::lock_guard lock(mutex_);
-    SetShortText(text_, text);
+    // The text is shown again in the search dialog: a character cut in half would turn the
+    // whole text into Latin-1 there.
+    SetShortText(text_, CutOnWholeCharacter(text, kShortTextLength));
 }

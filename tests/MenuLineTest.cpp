@@ -38,6 +38,20 @@ const std::string kHost79(79, 'h');
 const std::string kPort19(19, '7');
 const std::string kPlus9(9, '+');
 
+std::string repeat(const std::string &text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+const std::string kE = "\xC3\xA9";            // é in UTF-8
+const std::string kEuro = "\xE2\x82\xAC";     // € in UTF-8
+const std::string kFace = "\xF0\x9F\x98\x80"; // a four-byte character
+const std::string k127E = repeat(kE, 127);
+const std::string kA84Euro = "a" + repeat(kEuro, 84);
+const std::string k63Face = repeat(kFace, 63);
+const std::string kLatin255(255, '\xE9');
+
 const std::vector<LineCase> kLines = {
     {"plain menu",
      "1Docs\t/docs\tgopher.example\t70",
@@ -55,6 +69,20 @@ const std::vector<LineCase> kLines = {
     {"long display cut, rest intact",
      "0" + k300 + "\t/sel\thost\t7070",
      {"0", k255.c_str(), "/sel", "host", "7070", "", 10}},
+    // A width that falls inside a UTF-8 character cuts before it, not through it.
+    {"display of two-byte characters cut whole",
+     "0" + repeat(kE, 150) + "\t/s\th\t70",
+     {"0", k127E.c_str(), "/s", "h", "70", "", 10}},
+    {"three-byte characters",
+     "0a" + repeat(kEuro, 90),
+     {"0", kA84Euro.c_str(), "", "", "", "", 10}},
+    {"four-byte characters", "0" + repeat(kFace, 70), {"0", k63Face.c_str(), "", "", "", "", 10}},
+    {"selector cut whole too",
+     "0x\t" + repeat(kE, 200) + "\th\t70",
+     {"0", "x", k127E.c_str(), "h", "70", "", 10}},
+    {"Latin-1 is cut at the width",
+     "0" + std::string(300, '\xE9'),
+     {"0", kLatin255.c_str(), "", "", "", "", 10}},
     {"no TAB at all", "3Error text", {"3", "Error text", "", "", "", "", 13}},
     {"missing port", "1X\t/s\thost", {"1", "X", "/s", "host", "", "", 11}},
     {"fields after the fifth ignored",
@@ -136,6 +164,47 @@ TEST(MenuLineTest, LongLinesStayWholeForMenusAndArePiecedForBookmarks) {
         pieces.push_back(line.size());
     std::fclose(f);
     EXPECT_EQ(pieces, (std::vector<size_t>{4095, 906}));
+}
+
+TEST(MenuLineTest, MenuLinesKeepTheirFirst64KiB) {
+    TempDir dir;
+    const std::string next = "1Next\t/n\thost\t70\r\n";
+    const std::string atLimit = "0" + std::string(kLongestMenuLine - 2, 'x') + "\n";
+    const std::string overLimit = "0" + std::string(3 * kLongestMenuLine, 'y') + "\t/s\th\t70\r\n";
+    WriteFile("menu", atLimit + next + overLimit + next + overLimit);
+    FILE *f = std::fopen("menu", "r");
+    std::string line;
+    std::vector<std::string> lines;
+    while (ReadMenuLine(f, line))
+        lines.push_back(line);
+    std::fclose(f);
+    const std::vector<std::string> want = {atLimit, next, overLimit.substr(0, kLongestMenuLine),
+                                           next, overLimit.substr(0, kLongestMenuLine)};
+    EXPECT_TRUE(lines == want) << lines.size() << " lines";
+}
+
+TEST(FieldCutTest, CutsOnlyThroughNothingButWholeUtf8Characters) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"abc", 5, "abc"},
+        {"ab" + kE, 3, "ab"},
+        {"ab" + kE, 4, "ab" + kE},
+        {kEuro + kEuro, 4, kEuro},
+        {kEuro + kEuro, 5, kEuro},
+        {kFace, 3, ""},
+        // Not UTF-8 at the cut: Latin-1 bytes, a lead without its continuation, stray
+        // continuation bytes. Cut where the width says.
+        {"d\xE9j\xE0", 2, "d\xE9"},
+        {"ab\xC3x", 3, "ab\xC3"},
+        {"\xA9\xA9\xA9\xA9\xA9", 3, "\xA9\xA9\xA9"},
+        {"a\xE2\x82", 2, "a\xE2"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CutOnWholeCharacter(c.text, c.limit), c.kept) << c.text << " at " << c.limit;
 }
 
 TEST(BookmarkLineTest, SixthFieldIsTheCacheDirectory) {
