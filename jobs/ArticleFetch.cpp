@@ -26,55 +26,6 @@ void status(const WindowHandle &window, const char *text) {
     SendMsg(window, UM_STATUS, TextParam(text), 0);
 }
 
-// An entry line of a CSO reply ("-200:1:   title: Librarian") without its prefix up to the
-// second colon and the blanks after it. Cutting at the colon rather than after a fixed
-// seven characters also strips entry numbers of two or more digits ("-200:12:").
-std::string_view entryValue(std::string_view line) {
-    const std::size_t first = line.find(':');
-    const std::size_t second = first == line.npos ? line.npos : line.find(':', first + 1);
-    if (second != line.npos)
-        line.remove_prefix(second + 1);
-    else
-        line.remove_prefix(std::min<std::size_t>(7, line.size()));
-    while (!line.empty() && line.front() == ' ')
-        line.remove_prefix(1);
-    return line;
-}
-
-// The reply code at the start of a CSO line, as the decimal reading of its leading text.
-long replyCode(const std::string &line) {
-    return std::strtol(line.c_str(), nullptr, 10);
-}
-
-// Appends one whole line of the file as the mode shows it. `beforeText` is true in mode 1
-// until the first line that is not a block header.
-void appendLine(std::string &out, const std::string &line, int mode, bool &beforeText) {
-    switch (mode) {
-    case kPlainTextMode:
-        out += line;
-        break;
-    case kAttributeListingMode:
-        if (line[0] != '+') {
-            beforeText = false;
-            out += line;
-        } else if (!beforeText) {
-            out += '\n'; // one empty line between attribute blocks
-        }
-        break;
-    case kPhoneBookMode:
-        if (line[0] == '-') {
-            out += entryValue(line);
-        } else if (const long code = replyCode(line); code == 102 || code == 200) {
-            out.append(line, std::min<std::size_t>(4, line.size()));
-        } else {
-            out += line;
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 } // namespace
 
 void PopulateTextView(const WindowHandle &view, const std::string &fileName, int mode) {
@@ -90,11 +41,11 @@ void PopulateTextView(const WindowHandle &view, const std::string &fileName, int
         std::string text;
         text.reserve(kFlushThreshold + 1024);
         std::string line;
-        bool beforeText = true;
+        TextLineTransform transform(mode);
         // Whole lines, however long: pieces of a long line taken as lines of their own would
         // be read as headers or entry lines when they happen to begin with "+" or "-".
         while (ReadWholeLine(file, line)) {
-            appendLine(text, line, mode, beforeText);
+            transform.append(text, line);
             if (text.size() > kFlushThreshold) {
                 insert(text);
                 text.clear();

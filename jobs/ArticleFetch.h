@@ -5,14 +5,10 @@
 // also how the Gopher+ information and phone-book jobs show what they received.
 
 #include "article/DocumentState.h"
+#include "jobs/TextLineTransform.h"
 
 #include <memory>
 #include <string>
-
-// The modes of PopulateTextView.
-constexpr int kPlainTextMode = 0;        // the file as it stands
-constexpr int kAttributeListingMode = 1; // a Gopher+ attribute reply without its block headers
-constexpr int kPhoneBookMode = 2;        // a CSO reply without its entry prefixes and codes
 
 // Stack the article job asks for.
 constexpr std::size_t kArticleJobStackSize = 20000;

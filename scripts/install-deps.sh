@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
+  # fuzz harnesses: clang with libFuzzer and its sanitizer runtimes
+  clang-14 libclang-rt-14-dev
   # fonts for layout and screenshots
   fonts-dejavu-core
   # real peers and tools the tests and benchmarks drive

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs whatever is missing, then builds Tarvel twice and runs the whole test suite in
 # each build: once as shipped (warnings are errors), once with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. Last, each fuzz harness runs over its seeds plus 20 s of new
+# input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +23,5 @@ cmake -S . -B build-asan -G Ninja -DTARVEL_WERROR=ON -DTARVEL_SANITIZE=ON \
       -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+bash scripts/fuzz.sh 20

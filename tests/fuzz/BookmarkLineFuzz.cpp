@@ -1,0 +1,63 @@
+// Bookmark files as a hand or a crash could leave them, read in the bookmark dialog's
+// pieces and as whole lines. Every record must keep its fields within their widths, and the
+// line written back for a record must read back as the same bookmark.
+
+#include "tests/fuzz/FuzzSupport.h"
+
+#include "gopher/GopherItem.h"
+#include "gopher/MenuLine.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The bookmark dialogs read lines of at most this many characters.
+constexpr std::size_t kBookmarkPiece = 4095;
+
+constexpr GopherItem::Field kKeptFields[] = {GopherItem::Display, GopherItem::Selector,
+                                             GopherItem::Host, GopherItem::Plus,
+                                             GopherItem::CacheDir};
+
+void checkLine(std::string &line) {
+    StripLineEnd(line);
+    const std::string raw = line;
+    BookmarkItem record;
+    FUZZ_CHECK(ParseBookmarkLine(&record, line) == nullptr);
+    for (int f = 0; f < GopherItem::FieldCount; ++f) {
+        const std::string_view field = record.view(GopherItem::Field(f));
+        FUZZ_CHECK(field.size() < static_cast<std::size_t>(GopherItem::kWidth[f]));
+        FUZZ_CHECK(field.find_first_of("\t\r\n") == std::string_view::npos ||
+                   (f == GopherItem::Type && field == "\t"));
+    }
+    FUZZ_CHECK(record.icon == 0);
+
+    const std::string written = FormatBookmarkLine(record, record.view(GopherItem::CacheDir));
+    FUZZ_CHECK(!written.empty() && written.back() == '\n');
+    FUZZ_CHECK(std::count(written.begin(), written.end(), '\n') == 1);
+    // A line with all six fields and a real type reads back as the same bookmark; with fields
+    // missing, the empty ones come back as blanks, as they do from any bookmark file.
+    if (std::count(raw.begin(), raw.end(), '\t') < 5 || raw[0] == '\t')
+        return;
+    std::string again = written;
+    StripLineEnd(again);
+    BookmarkItem reread;
+    ParseBookmarkLine(&reread, again);
+    for (const GopherItem::Field f : kKeptFields)
+        FUZZ_CHECK(reread.view(f) == record.view(f));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    ForEachLine(
+        bytes,
+        [](FILE *file, std::string &line) { return ReadLinePiece(file, line, kBookmarkPiece); },
+        [](std::string &line) {
+            FUZZ_CHECK(line.size() <= kBookmarkPiece);
+            checkLine(line);
+        });
+    ForEachLine(bytes, ReadWholeLine, [](std::string &line) { checkLine(line); });
+    return 0;
+}
