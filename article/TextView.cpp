@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QStringDecoder>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -13,31 +12,7 @@ namespace {
 // Gopher documents that use tabs were laid out for terminals with a stop every 8 columns.
 constexpr int kTabColumns = 8;
 
-QString decodeLine(std::string_view line) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
-}
-
 } // namespace
-
-QString DecodeDocumentText(std::string_view bytes) {
-    // Most documents are valid UTF-8 (ASCII included) as a whole; only the others are taken
-    // apart line by line.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!utf8.hasError())
-        return text;
-    text.clear();
-    while (!bytes.empty()) {
-        const std::size_t end = std::min(bytes.find('\n'), bytes.size() - 1) + 1;
-        text += decodeLine(bytes.substr(0, end));
-        bytes.remove_prefix(end);
-    }
-    return text;
-}
 
 TextView::TextView(QWidget *parent)
     : QPlainTextEdit(parent) {

@@ -9,6 +9,7 @@
 // and with tab stops every eight columns. Inserted bytes are decoded for the screen, UTF-8
 // where valid and Latin-1 otherwise; files on disk keep the server's bytes.
 
+#include "platform/DisplayText.h"
 #include "platform/Messages.h"
 
 #include <QPlainTextEdit>
@@ -40,7 +41,3 @@ private:
     bool refreshOff_ = false;
     QString held_;
 };
-
-// Screen text of document bytes: UTF-8 where valid, Latin-1 otherwise, decided line by
-// line, so one stray Latin-1 byte does not spoil the rest of a UTF-8 document.
-QString DecodeDocumentText(std::string_view bytes);

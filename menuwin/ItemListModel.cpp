@@ -2,8 +2,6 @@
 
 #include "menuwin/ItemList.h"
 
-#include <QStringDecoder>
-
 void RecordListModel::removeAllColumns() {
     if (columns_.empty())
         return;
@@ -80,12 +78,4 @@ MsgResult ItemListModel::handleMessage(int msg, MsgParam p1, MsgParam p2) {
     default:
         return 0;
     }
-}
-
-QString DecodeDisplayText(std::string_view bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }

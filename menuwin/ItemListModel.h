@@ -9,6 +9,7 @@
 
 #include "gopher/GopherItem.h"
 #include "menuwin/Columns.h"
+#include "platform/DisplayText.h"
 #include "platform/Messaging.h"
 
 #include <QAbstractTableModel>
@@ -103,9 +104,6 @@ public:
 
     MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
 };
-
-// Screen text of a display string: UTF-8 where valid, Latin-1 otherwise.
-QString DecodeDisplayText(std::string_view bytes);
 
 template <class Record>
 Record *RecordTableModel<Record>::allocItemRecords(int count) {

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "platform/DisplayText.h"
 #include "platform/Messages.h"
 #include "shell/AboutBox.h"
 #include "shell/ActivityLog.h"
@@ -104,7 +105,7 @@ MsgResult MainWindow::handleMessage(int msg, MsgParam p1, MsgParam) {
             DispatchToolBarClick(handle(), p1, kMainHelpPanel, kToolBarCommands);
         break;
     case WM_SETWINDOWTEXT:
-        setWindowTitle(QString::fromUtf8(MsgText(p1)));
+        setWindowTitle(DecodeDisplayText(MsgText(p1)));
         break;
     default:
         break;
@@ -136,7 +137,7 @@ void MainWindow::openServer() {
     serverDirectory = number;
     if (number < 0 || !workArea_)
         return;
-    MessageTarget *window = CreateMenuWindow(workArea_, QString::fromUtf8(server.c_str()));
+    MessageTarget *window = CreateMenuWindow(workArea_, DecodeDisplayText(server));
     if (!window)
         return;
     SendMsg(window->handle(), UM_SETSERVER, number, TextParam(server.c_str()));

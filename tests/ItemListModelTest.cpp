@@ -128,19 +128,15 @@ TEST(MenuWindowStateTest, AJobKeepsTheStateOfAWindowClosedWhileItRuns) {
 TEST(MenuWindowStateTest, ShortTextsAreCutAt255Bytes) {
     searchText.set(std::string(300, 'q'));
     EXPECT_EQ(searchText.get(), std::string(255, 'q'));
+    // Shown again in the search dialog: a character is not cut in half.
+    std::string e150;
+    for (int i = 0; i < 150; ++i)
+        e150 += "\xC3\xA9";
+    searchText.set(e150);
+    EXPECT_EQ(searchText.get(), e150.substr(0, 254));
     MenuWindowState state;
     SetShortText(state.hostName, "gopher.example");
     EXPECT_EQ(state.hostName, "gopher.example");
-}
-
-TEST(DisplayTextTest, Utf8WhereValidLatin1Otherwise) {
-    EXPECT_EQ(DecodeDisplayText("Gr\xc3\xbc\xc3\x9f"
-                                "e"),
-              QStringLiteral("Gr\u00fc\u00dfe"));
-    EXPECT_EQ(DecodeDisplayText("Gr\xfc\xdf"
-                                "e"),
-              QStringLiteral("Gr\u00fc\u00dfe"));
-    EXPECT_EQ(DecodeDisplayText("<b>bold</b>"), QStringLiteral("<b>bold</b>"));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

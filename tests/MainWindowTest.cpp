@@ -115,13 +115,25 @@ TEST_F(MainWindowTest, HelpButtonShowsTheMainHelpPanelAndMenusReachHelp) {
     EXPECT_EQ(panels, (std::vector<int>{kMainHelpPanel, 1, 0}));
 }
 
-TEST_F(MainWindowTest, JobsSetTheTitleFromTheirThread) {
+TEST_F(MainWindowTest, JobsSetTheTitleFromTheirThreadDecodedLikeEveryDisplayText) {
     MainWindow &w = start();
     const WindowHandle frame = w.handle();
-    RunJobServingMessages([frame] {
-        SendMsg(frame, WM_SETWINDOWTEXT, reinterpret_cast<MsgParam>("Tarvel for OS/2 - host"), 0);
-    });
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvel for OS/2 - host"));
+    const struct {
+        const char *bytes;
+        QString title;
+    } cases[] = {
+        {"Tarvel for OS/2 - host", QStringLiteral("Tarvel for OS/2 - host")},
+        {"Tarvel for OS/2 - caf\xC3\xA9.example",
+         QStringLiteral("Tarvel for OS/2 - caf\u00e9.example")},
+        {"Tarvel for OS/2 - caf\xE9.example",
+         QStringLiteral("Tarvel for OS/2 - caf\u00e9.example")},
+    };
+    for (const auto &c : cases) {
+        RunJobServingMessages([frame, bytes = c.bytes] {
+            SendMsg(frame, WM_SETWINDOWTEXT, reinterpret_cast<MsgParam>(bytes), 0);
+        });
+        EXPECT_EQ(w.windowTitle(), c.title);
+    }
 }
 
 TEST_F(MainWindowTest, AColourDroppedOnTheWorkAreaIsShownAndKept) {
