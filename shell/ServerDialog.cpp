@@ -1,5 +1,6 @@
 #include "shell/ServerDialog.h"
 
+#include "platform/DisplayText.h"
 #include "shell/ActivityLog.h"
 #include "shell/Settings.h"
 #include "shell/UiSeams.h"
@@ -39,10 +40,9 @@ QString renumberingStopped(const RemoveOutcome &outcome) {
     return text;
 }
 
-// Names are kept as bytes; the screen shows them as UTF-8 where that is valid, else Latin-1.
+// Names are kept as bytes and decoded only for the screen.
 QString displayText(const QByteArray &bytes) {
-    const QString text = QString::fromUtf8(bytes);
-    return text.toUtf8() == bytes ? text : QString::fromLatin1(bytes);
+    return DecodeDisplayText(std::string_view(bytes.constData(), bytes.size()));
 }
 
 // A name the server file can hold as one line.
@@ -108,6 +108,9 @@ void ServerDialog::buildControls() {
     remove_ = new QPushButton(QStringLiteral("&Remove"));
     cancel_ = new QPushButton(QStringLiteral("&Cancel"));
     help_ = new QPushButton(QStringLiteral("&Help"));
+    addNote_ = new QLabel;
+    addNote_->setTextFormat(Qt::PlainText);
+    addNote_->setWordWrap(true);
 
     auto *buttons = new QHBoxLayout;
     for (QPushButton *button : {ok_, add_, remove_, cancel_, help_})
@@ -116,6 +119,7 @@ void ServerDialog::buildControls() {
     layout->addWidget(prompt);
     layout->addWidget(name_);
     layout->addWidget(list_);
+    layout->addWidget(addNote_);
     layout->addLayout(buttons);
 
     // The entry field and the list act as one control: picking a server shows its name, and
@@ -125,6 +129,7 @@ void ServerDialog::buildControls() {
             name_->setText(current->text());
     });
     connect(name_, &QLineEdit::textEdited, this, &ServerDialog::followTypedName);
+    connect(name_, &QLineEdit::textEdited, addNote_, &QLabel::clear);
     connect(add_, &QPushButton::clicked, this, &ServerDialog::addTypedName);
     connect(remove_, &QPushButton::clicked, this, &ServerDialog::removeSelectedServer);
     connect(ok_, &QPushButton::clicked, this, &ServerDialog::acceptServer);
@@ -166,12 +171,24 @@ void ServerDialog::followTypedName(const QString &text) {
     list_->clearSelection();
 }
 
+// Adds the typed name unless the list has it already, comparing whole names and ignoring
+// case as host names do. A name that is not taken says why next to the list.
 void ServerDialog::addTypedName() {
     const QString text = name_->text();
-    if (text.isEmpty() || !fitsOneLine(text))
+    if (text.isEmpty()) {
+        addNote_->setText(QStringLiteral("Type the name of the server to add."));
         return;
-    if (firstRow(list_, [&](const QString &t) { return t.startsWith(text, Qt::CaseInsensitive); }))
+    }
+    if (!fitsOneLine(text)) {
+        addNote_->setText(QStringLiteral("A server name must be a single line."));
         return;
+    }
+    if (firstRow(list_,
+                 [&](const QString &t) { return t.compare(text, Qt::CaseInsensitive) == 0; })) {
+        addNote_->setText(QStringLiteral("%1 is already in the list.").arg(text));
+        return;
+    }
+    addNote_->clear();
     QListWidgetItem *item = newRow(text.toUtf8());
     list_->addItem(item);
     list_->setCurrentItem(item);

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -41,6 +42,8 @@ public:
     QPushButton *addButton() const { return add_; }
     QPushButton *removeButton() const { return remove_; }
     QPushButton *helpButton() const { return help_; }
+    // Why the last Add took nothing; empty after an Add that took the name.
+    QLabel *addNote() const { return addNote_; }
 
 private:
     void buildControls();
@@ -61,6 +64,7 @@ private:
     QPushButton *add_ = nullptr;
     QPushButton *remove_ = nullptr;
     QPushButton *help_ = nullptr;
+    QLabel *addNote_ = nullptr;
     // The server file as it stands on disk; the first entries_.size() rows of the list show
     // these entries in this order, rows after them are names added since the dialog opened.
     std::vector<ServerEntry> entries_;

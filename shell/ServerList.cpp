@@ -117,9 +117,10 @@ void AddServerToList(const std::string &host) {
     bool endsWithLineEnd = true;
     long last = -1;
     forEachLine(file.get(), [&](const std::string &line) {
-        present = present || line.starts_with(host);
         endsWithLineEnd = line.ends_with('\n');
         const ServerEntry entry = parseLine(line);
+        // Whole names: with ports in names, "localhost" is not "localhost:7081".
+        present = present || entry.name == host;
         if (entry.numbered)
             last = entry.number;
     });

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -161,16 +162,38 @@ TEST_F(ServerDialogTest, OpensWithTheFileInOrderAndTheStoredServerSelected) {
     EXPECT_TRUE(empty.nameField()->text().isEmpty());
 }
 
-TEST_F(ServerDialogTest, AddAppendsNewNamesOnlyAndCancelKeepsTheFile) {
-    const std::string file = "Gopher.Example.org" + S + "0\n";
+TEST_F(ServerDialogTest, AddComparesWholeNamesSaysWhyItRefusesAndCancelKeepsTheFile) {
+    const std::string file = "Gopher.Example.org" + S + "0\nlocalhost:7081" + S + "1\n";
     WriteFile(kServerFileName, file);
     ServerDialog dialog;
-    for (const char *name : {"gopher.example", "GOPHER.EXAMPLE.ORG", "new.host", "", "New"}) {
+    const struct {
+        const char *name;
+        bool added;
+        const char *note;
+    } cases[] = {
+        {"localhost", true, ""},
+        {"gopher.example", true, ""},
+        {"GOPHER.EXAMPLE.ORG", false, "GOPHER.EXAMPLE.ORG is already in the list."},
+        {"localhost:7081", false, "localhost:7081 is already in the list."},
+        {"LocalHost", false, "LocalHost is already in the list."},
+        {"", false, "Type the name of the server to add."},
+        {"local", true, ""},
+    };
+    QStringList expected = {"Gopher.Example.org", "localhost:7081"};
+    for (const auto &c : cases) {
         clearField(dialog.nameField());
-        type(dialog.nameField(), name);
+        type(dialog.nameField(), QString::fromUtf8(c.name));
         dialog.addButton()->click();
+        if (c.added)
+            expected << QString::fromUtf8(c.name);
+        EXPECT_EQ(rows(dialog), expected) << c.name;
+        EXPECT_EQ(dialog.addNote()->text(), QString::fromUtf8(c.note)) << c.name;
+        EXPECT_TRUE(dialog.addNote()->isVisibleTo(&dialog));
     }
-    EXPECT_EQ(rows(dialog), (QStringList{"Gopher.Example.org", "new.host"}));
+    // Typing again clears the reason given for the last refusal.
+    dialog.addButton()->click();
+    type(dialog.nameField(), QStringLiteral("x"));
+    EXPECT_TRUE(dialog.addNote()->text().isEmpty());
     EXPECT_EQ(ReadFile(kServerFileName), file);
 
     dialog.cancelButton()->click();

@@ -134,9 +134,13 @@ TEST_F(ServerListTest, AddAppendsTheNextNumberAndCreatesItsDirectory) {
     const std::vector<Case> cases = {
         {false, "", "gopher.example", "gopher.example" + S + "0\n", 0},
         {true, "", "gopher.example", "gopher.example" + S + "0\n", 0},
-        // A host that begins a listed name counts as present.
-        {true, "gopher.example.org" + S + "0\n", "gopher.example", "gopher.example.org" + S + "0\n",
-         -1},
+        // Whole names: a host that only begins a listed name is another server.
+        {true, "gopher.example.org" + S + "0\n", "gopher.example",
+         "gopher.example.org" + S + "0\ngopher.example" + S + "1\n", 1},
+        {true, "localhost:7081" + S + "0\n", "localhost",
+         "localhost:7081" + S + "0\nlocalhost" + S + "1\n", 1},
+        {true, "a" + S + "0\nlocalhost" + S + "1\n", "localhost",
+         "a" + S + "0\nlocalhost" + S + "1\n", -1},
         {true, "Host" + S + "0\n", "host", "Host" + S + "0\nhost" + S + "1\n", 1},
         // The number follows the last numbered line, not the count of lines.
         {true, "a" + S + "0\njunk\nb" + S + "5\n", "c",
