@@ -4,6 +4,7 @@
 
 #include "gopher/MenuCache.h"
 #include "gopher/ProcessSelection.h"
+#include "jobs/BinaryFileName.h"
 #include "menuwin/BookmarkDialog.h"
 #include "menuwin/Bookmarks.h"
 #include "menuwin/CsoDialog.h"
@@ -22,6 +23,7 @@
 #include "shell/WorkAreaWindow.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -226,6 +228,14 @@ MsgResult MenuWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
         break;
     case UM_CSOSEARCH:
         csoSearch();
+        break;
+    case UM_SAVEAS:
+        // This window may be closed while the dialog is up: nothing here may use it after.
+        AnswerSaveAs(this, *MsgPointer<SaveAsRequest>(p1));
+        break;
+    case UM_JOBMESSAGE:
+        // The main window owns the boxes of its menu windows' jobs.
+        ShowMessageBox(window(), QString::fromUtf8(MsgText(p1)), QMessageBox::NoIcon);
         break;
     case WM_COMMAND:
         command(ParamLow(p1));
@@ -464,6 +474,9 @@ void MenuWindow::contextMenuRequest() {
 
 void MenuWindow::closeEvent(QCloseEvent *event) {
     state_->closed.set(); // before the purge: jobs then never re-create what it removes
+    // A dialog a job asked this window for (Save As) goes with it; the job sees it cancelled.
+    for (QDialog *dialog : findChildren<QDialog *>(Qt::FindDirectChildrenOnly))
+        dialog->reject();
     if (NumberAt(ReadSetting("RemoveList", "0"), 0) == 1) {
         SendMsg(handle(), UM_STATUS, TextParam("Purging list files..."), 0);
         PurgeDirectory(state_->cachePath);

@@ -56,6 +56,13 @@ constexpr int UM_OPENTEXT = WM_USER + 9;
 constexpr int UM_SETSERVER = WM_USER + 10;
 // Menu window: opens the CSO phone book dialog for the selected item. p1 and p2 unused.
 constexpr int UM_CSOSEARCH = WM_USER + 11;
+// Menu window, sent by a transfer job: runs the "Save As" file dialog, which must live on the
+// window thread, owned by the window. p1 `SaveAsRequest *` (jobs/BinaryFileName.h), whose
+// `chosen` the handler fills; p2 0. The job waits for the answer.
+constexpr int UM_SAVEAS = WM_USER + 12;
+// Menu window, sent by a transfer job: shows a message box owned by the main window. p1 the
+// text (TextParam); p2 0. Returns when the person has closed the box.
+constexpr int UM_JOBMESSAGE = WM_USER + 13;
 
 // Any window with a title: p1 the new title (TextParam), copied by the handler; p2 0.
 constexpr int WM_SETWINDOWTEXT = WM_USER + 0x100;

@@ -16,6 +16,8 @@ packages=(
   gophernicus pygopherd socat curl lynx
   # print spooler with a PDF queue, and the tools that read its PDFs
   cups printer-driver-cups-pdf poppler-utils
+  # external programs the transfer jobs start: the real decoder, and a real telnet
+  sharutils inetutils-telnet
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "config/ConfigNotebook.h"
 #include "platform/DisplayText.h"
 #include "platform/Messages.h"
 #include "shell/AboutBox.h"
@@ -162,8 +163,7 @@ void MainWindow::command(int id) {
         openConnection();
         break;
     case CmdConfigure:
-        // The configuration notebook is not part of the program yet.
-        Beep(100, 100);
+        ShowConfigNotebook(client_);
         break;
     case CmdExit:
         close();

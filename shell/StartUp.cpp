@@ -1,5 +1,6 @@
 #include "shell/StartUp.h"
 
+#include "jobs/TransferJobSet.h"
 #include "shell/ActivityLog.h"
 #include "shell/AppState.h"
 #include "shell/HelpWindow.h"
@@ -40,6 +41,7 @@ int RunTarvel(const std::vector<std::string> &arguments) {
     InitHelp();
     loggingEnabled = 0;
     activeConnectionSlots = 5;
+    InstallTransferJobs();
     OpenProfile();
     for (const auto &argument : arguments)
         applyOption(argument);

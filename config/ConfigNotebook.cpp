@@ -1,0 +1,89 @@
+#include "config/ConfigNotebook.h"
+
+#include "config/ConfigPages.h"
+#include "shell/CommandActions.h"
+
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+struct PageEntry {
+    const char *tabText;
+    ConfigPage *(*build)(QWidget *parent);
+};
+
+template <class P>
+ConfigPage *build(QWidget *parent) {
+    return new P(parent);
+}
+
+constexpr PageEntry kPages[ConfigNotebook::PageCount] = {
+    {"~General", build<GeneralConfigPage>},
+    {"~File Types", build<FileTypesConfigPage>},
+};
+
+} // namespace
+
+ConfigNotebook::ConfigNotebook(QWidget *owner)
+    : QDialog(owner) {
+    setWindowTitle(QStringLiteral("Tarvel Configuration"));
+    auto *layout = new QVBoxLayout(this);
+    notebook_ = new QTabWidget(this);
+    notebook_->setObjectName(QStringLiteral("Configuration"));
+    notebook_->setTabPosition(QTabWidget::South);
+    for (const PageEntry &entry : kPages) {
+        // An empty sheet until the page is first shown: its fields are read only then.
+        auto *sheet = new QWidget(notebook_);
+        sheet->setLayout(new QVBoxLayout);
+        sheet->layout()->setContentsMargins(0, 0, 0, 0);
+        // Pages have the colour of entry fields, set off from the dialog around them.
+        sheet->setBackgroundRole(QPalette::Base);
+        sheet->setAutoFillBackground(true);
+        notebook_->addTab(sheet, MenuText(entry.tabText));
+    }
+    layout->addWidget(notebook_);
+    connect(notebook_, &QTabWidget::currentChanged, this, [this](int i) { pageSelected(i); });
+    pageSelected(notebook_->currentIndex());
+}
+
+ConfigNotebook::~ConfigNotebook() = default;
+
+QWidget *ConfigNotebook::page(Page page) const {
+    return pages_[page];
+}
+
+void ConfigNotebook::pageSelected(int index) {
+    if (index < 0 || index >= PageCount)
+        return;
+    if (!pages_[index]) {
+        QWidget *sheet = notebook_->widget(index);
+        pages_[index] = kPages[index].build(sheet);
+        sheet->layout()->addWidget(pages_[index]);
+    }
+    pages_[index]->firstField()->setFocus();
+}
+
+void ConfigNotebook::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // Focus given before the dialog was visible does not stick.
+    QTimer::singleShot(0, this, [this] { pageSelected(notebook_->currentIndex()); });
+}
+
+// Escape and the close button both end here.
+void ConfigNotebook::done(int result) {
+    if (!stored_) {
+        stored_ = true;
+        for (const ConfigPage *page : pages_) {
+            if (page)
+                page->store();
+        }
+    }
+    QDialog::done(result);
+}
+
+void ShowConfigNotebook(QWidget *owner) {
+    ConfigNotebook notebook(owner);
+    notebook.exec();
+}

@@ -1,0 +1,49 @@
+#include "jobs/JobReports.h"
+
+#include "menuwin/MenuJob.h"
+#include "platform/Messages.h"
+#include "transport/ConnectionSlots.h"
+#include "transport/SocketOps.h"
+
+#include <cstdio>
+
+void JobStatus(const TransferJob &job, const std::string &text) {
+    ReportStatus(*job.state, text.c_str());
+}
+
+std::string JobText(const char *format, const std::string &value) {
+    const int length = std::snprintf(nullptr, 0, format, value.c_str());
+    std::string text(length > 0 ? std::size_t(length) : 0, '\0');
+    std::snprintf(text.data(), text.size() + 1, format, value.c_str());
+    return text;
+}
+
+void JobMessage(const TransferJob &job, const std::string &text) {
+    SendMsg(job.state->client, UM_JOBMESSAGE, TextParam(text.c_str()), 0);
+}
+
+bool WindowClosed(const TransferJob &job) {
+    return job.state->closed.isSet();
+}
+
+int ConnectForItem(const TransferJob &job) {
+    const GopherItem &item = *job.item;
+    // The wait for a slot ends without one when the window closes.
+    const int slot = NetGetConnection(&job.state->closed);
+    if (slot < 0)
+        return -1;
+    if (WindowClosed(job)) {
+        NetReleaseConnection(slot);
+        return -1;
+    }
+    const int opened = NetOpenConnection(slot, PortFromText(item.port()), item.host());
+    if (opened == 0 && !WindowClosed(job))
+        return slot;
+    NetReleaseConnection(slot);
+    // The person must see that nothing came, and why.
+    if (opened == -1)
+        JobStatus(job, JobText("Host not found: %s", item.host()));
+    else if (opened != 0)
+        JobStatus(job, JobText("Cannot connect to %s", item.host()));
+    return -1;
+}

@@ -1,0 +1,67 @@
+#include "jobs/UuencodedFetch.h"
+
+#include "jobs/ExternalPrograms.h"
+#include "jobs/JobReports.h"
+#include "shell/ActivityLog.h"
+#include "shell/Settings.h"
+#include "transport/ConnectionSlots.h"
+#include "transport/ReceiveRoutines.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// Runs the configured decoder on the stored file. It writes the decoded file into its
+// working directory: SaveDir when set, else ours.
+void decode(const TransferJob &job, const std::string &fileName) {
+    const ProgramCall configured = ConfiguredProgram(ReadSetting("UudecodePath", ""));
+    if (configured.program.isEmpty()) {
+        JobMessage(job, "UUDECODE program not configured");
+        return;
+    }
+    // The name on the "begin" line is the server's choice; only its base name is used.
+    if (!ConfineUuencodedNames(fileName))
+        return; // what cannot be read back is not handed on unchecked
+    const QString saveDir = QString::fromUtf8(ReadSetting("SaveDir", "").c_str());
+    ProgramCall call = configured;
+    // The decoder runs elsewhere, so it gets the file by its full name.
+    call.arguments.append(QFileInfo(QString::fromLocal8Bit(fileName.c_str())).absoluteFilePath());
+    LogMessage("UUDecoding=%s", CommandLineText(call).toUtf8().constData());
+    if (!StartProgram(call, saveDir.isEmpty() ? QDir::currentPath() : saveDir))
+        JobMessage(job, JobText("The UUDECODE program could not be started: %s",
+                                configured.program.toStdString()));
+}
+
+} // namespace
+
+std::string UuencodedFileName(const std::string &cachePath) {
+    std::string name = cachePath;
+    if (!name.empty())
+        name.pop_back();
+    return name + ".uue";
+}
+
+void FetchUuencoded(std::shared_ptr<const TransferJob> job) {
+    if (!job->item || WindowClosed(*job))
+        return;
+    const GopherItem &item = *job->item;
+    JobStatus(*job, JobText("Connecting to %s...", item.host()));
+    const int slot = ConnectForItem(*job);
+    if (slot < 0)
+        return; // the status line names the failure
+    const std::string fileName = UuencodedFileName(job->state->cachePath);
+    JobStatus(*job, JobText("Fetching UUEDNCODED file %s...", fileName));
+    NetFetchText(job->state->client, slot, std::string(RequestSelector(item)).c_str(),
+                 fileName.c_str());
+    if (WindowClosed(*job)) {
+        NetReleaseConnection(slot);
+        std::remove(fileName.c_str());
+        return;
+    }
+    decode(*job, fileName);
+    NetReleaseConnection(slot);
+    JobStatus(*job, "UUDECODE completed");
+}

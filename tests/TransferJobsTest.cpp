@@ -1,0 +1,548 @@
+// The binary, viewer, uuencoded and terminal jobs in real menu windows: items served by a
+// real gophernicus on loopback, the real "Save As" dialog answered as a person would, the
+// real uudecode, a recording script standing in for viewers and terminals, and one real
+// telnet. Scripted peers stand in where a server must stay silent.
+
+#include "gopher/ProcessSelection.h"
+#include "jobs/BinaryFetch.h"
+#include "jobs/TerminalSessions.h"
+#include "jobs/TransferJobSet.h"
+#include "jobs/UuencodedFetch.h"
+#include "menuwin/ItemListModel.h"
+#include "menuwin/ItemListView.h"
+#include "menuwin/MenuWindow.h"
+#include "platform/Job.h"
+#include "platform/Messages.h"
+#include "shell/Settings.h"
+#include "shell/UiSeams.h"
+#include "tests/support/GopherServer.h"
+#include "tests/support/Pump.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/StatusWindow.h"
+#include "tests/support/TempDir.h"
+#include "transport/ConnectionSlots.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Argv = std::vector<std::string>;
+
+const std::string kRecorder = TARVEL_RECORD_ARGV;
+
+// Bytes no text handling would leave alone: NULs, CR LF, a lone-dot line, high bytes.
+std::string binaryBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    unsigned state = 12345;
+    for (std::size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(state >> 16);
+    }
+    return bytes.replace(100, 5, "\r\n.\r\n");
+}
+
+// The standard uuencoding of `bytes` under `name` on the "begin" line.
+std::string uuencode(const std::string &bytes, const std::string &name) {
+    const auto code = [](unsigned v) { return static_cast<char>(v ? 32 + v : '`'); };
+    std::string out = "begin 644 " + name + "\n";
+    for (std::size_t at = 0; at < bytes.size(); at += 45) {
+        const std::size_t n = std::min<std::size_t>(45, bytes.size() - at);
+        out += code(static_cast<unsigned>(n));
+        for (std::size_t i = 0; i < n; i += 3) {
+            unsigned char b[3] = {0, 0, 0};
+            for (std::size_t k = 0; k < 3 && i + k < n; ++k)
+                b[k] = static_cast<unsigned char>(bytes[at + i + k]);
+            out += code(b[0] >> 2);
+            out += code(((b[0] << 4) | (b[1] >> 4)) & 63);
+            out += code(((b[1] << 2) | (b[2] >> 6)) & 63);
+            out += code(b[2] & 63);
+        }
+        out += '\n';
+    }
+    return out + "`\nend\n";
+}
+
+bool slotsFree() {
+    for (const ConnectionSlot &slot : connectionSlots) {
+        if (slot.busy.load())
+            return false;
+    }
+    return true;
+}
+
+// A loopback listener that accepts and never says anything.
+class SilentListener {
+public:
+    SilentListener() {
+        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(socket_, reinterpret_cast<sockaddr *>(&address), size);
+        ::listen(socket_, 4);
+        ::getsockname(socket_, reinterpret_cast<sockaddr *>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() {
+        if (accepted_ >= 0)
+            ::close(accepted_);
+        ::close(socket_);
+    }
+    int port() const { return port_; }
+    // Whether a client connected within `ms`.
+    bool accepted(int ms) {
+        pollfd p{socket_, POLLIN, 0};
+        if (::poll(&p, 1, ms) != 1)
+            return false;
+        accepted_ = ::accept(socket_, nullptr, nullptr);
+        return accepted_ >= 0;
+    }
+
+private:
+    int socket_ = -1;
+    int accepted_ = -1;
+    int port_ = 0;
+};
+
+// What one "Save As" dialog looked like, and how it was answered.
+struct DialogSeen {
+    QString title;
+    QString proposed;
+    QWidget *parent = nullptr;
+    bool saveKind = false;
+};
+
+class TransferJobsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!GopherServer::available())
+            GTEST_SKIP() << "gophernicus is not installed";
+        server = std::make_unique<GopherServer>();
+        OpenProfile();
+        activeConnectionSlots = 5;
+        InstallTransferJobs();
+        previousBox = SetMessageBoxHandler([this](QWidget *owner, const QString &text, auto) {
+            boxes.push_back(text.toStdString());
+            boxOwners.push_back(owner);
+        });
+        argvFile = (dir.path() / "argv").string();
+        ::setenv("RECORD_ARGV_TO", argvFile.c_str(), 1);
+        area.resize(900, 600);
+        area.show();
+    }
+
+    void TearDown() override {
+        if (!server)
+            return;
+        ServeUntil(slotsFree, 10000); // a job of a failed test must not hold a slot on
+        SetMessageBoxHandler(previousBox);
+        transferJobs = {};
+        CloseProfile();
+    }
+
+    std::string port() const { return std::to_string(server->port()); }
+    std::string path(const std::string &name) const { return (dir.path() / name).string(); }
+
+    // The root window of the local server, its menu loaded.
+    MenuWindow &openRoot() {
+        const std::string host = "127.0.0.1:" + port();
+        fs::create_directories("3");
+        MenuWindow *window = MenuWindow::create(&area, QString::fromStdString(host));
+        SendMsg(window->handle(), UM_SETSERVER, 3, TextParam(host.c_str()));
+        SendMsg(window->handle(), UM_OPENWINDOW, 0, 3);
+        EXPECT_TRUE(ServeUntil([&] {
+            return window->statusLine()->text() == QStringLiteral("Information Loaded OK");
+        }));
+        return *window;
+    }
+
+    // Chooses the item at `row` as a person does: select it, then View.
+    void view(MenuWindow &window, int row) {
+        window.list()->selectRecord(window.items()->recordAt(row));
+        SendMsg(window.handle(), WM_COMMAND, MakeParam(MenuWindow::CmdView, 0), 0);
+    }
+
+    // A window that nothing has loaded, for jobs started directly.
+    MenuWindow &bareWindow(const std::string &cachePath = "3/") {
+        MenuWindow *window = MenuWindow::create(&area, QStringLiteral("Menu"));
+        window->state()->cachePath = cachePath;
+        return *window;
+    }
+
+    std::shared_ptr<const TransferJob> job(MenuWindow &window, char type,
+                                           const std::string &display, const std::string &selector,
+                                           const std::string &host, const std::string &itemPort,
+                                           std::string extension) {
+        auto item = std::make_shared<GopherItem>();
+        item->assign({std::string(1, type), display, selector, host, itemPort});
+        return std::make_shared<const TransferJob>(
+            TransferJob{item, std::move(extension), window.state()});
+    }
+
+    void run(TransferJobEntry entry, std::shared_ptr<const TransferJob> j) {
+        RunJobServingMessages([entry, j] { entry(j); });
+    }
+
+    // Answers the next "Save As" dialog: confirms `name` (a full path), or cancels when
+    // `name` is empty. With `closeFirst`, closes that dialog's menu window instead.
+    void answerSaveAs(const QString &name, MenuWindow *closeFirst = nullptr) {
+        auto *timer = new QTimer;
+        timer->setInterval(5);
+        QPointer<MenuWindow> closing(closeFirst);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, name, closing] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            dialogs.push_back({dialog->windowTitle(), dialog->selectedFiles().value(0),
+                               dialog->parentWidget(),
+                               dialog->acceptMode() == QFileDialog::AcceptSave});
+            if (closing) {
+                closing->frame()->close();
+            } else if (name.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(name);
+                static_cast<QDialog *>(dialog)->accept(); // as its Save button does
+            }
+        });
+        timer->start();
+    }
+
+    // The argument vector the recording script was started with, once it has written it.
+    std::optional<Argv> recorded(int ms = 5000) {
+        if (!ServeUntil([&] { return fs::exists(argvFile); }, ms))
+            return std::nullopt;
+        const std::string bytes = ReadFile(argvFile);
+        Argv argv;
+        std::size_t start = 0;
+        for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+            argv.push_back(bytes.substr(start, end - start));
+        fs::remove(argvFile);
+        return argv;
+    }
+
+    std::string recordedDirectory() { return ReadFile(argvFile + ".cwd"); }
+
+    TempDir dir;
+    std::unique_ptr<GopherServer> server;
+    QMdiArea area;
+    std::string argvFile;
+    std::vector<std::string> boxes;
+    std::vector<QWidget *> boxOwners;
+    std::vector<DialogSeen> dialogs;
+    MessageBoxHandler previousBox;
+};
+
+// The root menu of the tests that choose items from a real menu.
+std::string rootMenu(const std::string &port) {
+    const std::string at = "\t127.0.0.1\t" + port + "\n";
+    return "9Some data file\t/data.bin" + at + "gPicture of the day\t/pic.gif" + at +
+           "6Encoded thing\t/thing.uue" + at + "8Login here\tguest\t127.0.0.1\t2323\n" +
+           "TMainframe\t\t127.0.0.1\t2324\n";
+}
+
+TEST_F(TransferJobsTest, ABinarySavedThroughTheDialogIsTheServedFile) {
+    const std::string served = binaryBytes(300000);
+    server->addFile("data.bin", served);
+    server->addFile("gophermap", rootMenu(port()));
+    MenuWindow &root = openRoot();
+
+    answerSaveAs(QString::fromStdString(path("saved.bin")));
+    view(root, 0);
+    ASSERT_TRUE(ServeUntil(
+        [&] { return root.statusLine()->text() == QStringLiteral("Binary load completed"); }));
+    EXPECT_EQ(ReadFile("saved.bin"), served);
+
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("Save As"));
+    EXPECT_EQ(dialogs[0].parent, &root);
+    // No SaveDir yet: the name is proposed in the current directory.
+    EXPECT_EQ(dialogs[0].proposed, QString::fromStdString(path("Some dat.BIN")));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TransferJobsTest, CancellingTheDialogSendsNothingAndStartsNoViewer) {
+    ScriptedPeer peer({peer::readLine()});
+    WriteSetting("ImagePath", kRecorder.c_str());
+    MenuWindow &window = bareWindow();
+    // An earlier fetch saved a file; the cancelled one must not hand it on.
+    WriteFile("Picture .GIF", "old");
+
+    answerSaveAs(QString());
+    run(ViewImage, job(window, 'g', "Picture of the day", "/pic.gif", "127.0.0.1",
+                       std::to_string(peer.port()), ".GIF"));
+
+    EXPECT_EQ(peer.finish(), std::vector<std::string>{""});
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(window.statusLine()->text(), QString());
+    EXPECT_FALSE(recorded(300));
+    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TransferJobsTest, AnImageWithoutAViewerIsSavedAndTheBoxSaysSo) {
+    const std::string image("GIF89a\x01\x00\x01\x00", 10);
+    server->addFile("pic.gif", image);
+    server->addFile("gophermap", rootMenu(port()));
+    WriteSetting("SaveDir", (dir.path().string() + "/").c_str());
+    MenuWindow &root = openRoot();
+
+    answerSaveAs(QString::fromStdString(path("day.gif")));
+    view(root, 1);
+    ASSERT_TRUE(ServeUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes, std::vector<std::string>{
+                         "The Image has been saved, but Image Viewer program not configured"});
+    EXPECT_EQ(boxOwners[0], root.window());
+    EXPECT_EQ(ReadFile("day.gif"), image);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].proposed, QString::fromStdString(path("Picture .GIF")));
+}
+
+TEST_F(TransferJobsTest, TheConfiguredViewerGetsItsWordsAndTheSavedNameAsOneArgument) {
+    server->addFile("pic.gif", "GIF89a");
+    server->addFile("gophermap", rootMenu(port()));
+    WriteSetting("ImagePath", (kRecorder + " --fullscreen \"two words\"").c_str());
+    MenuWindow &root = openRoot();
+
+    // A name no shell could take as it stands.
+    const std::string saved = path("a picture; $(touch pwned) `id`.gif");
+    answerSaveAs(QString::fromStdString(saved));
+    view(root, 1);
+    const auto argv = recorded();
+    ASSERT_TRUE(argv);
+    EXPECT_EQ(*argv, (Argv{kRecorder, "--fullscreen", "two words", saved}));
+    EXPECT_EQ(ReadFile(saved), "GIF89a");
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TransferJobsTest, VideoAndSoundNameTheirOwnMissingPlayer) {
+    server->addFile("clip.bin", "RIFF");
+    struct Case {
+        TransferJobEntry entry;
+        char type;
+        const char *box;
+    };
+    const Case cases[] = {
+        {ViewVideo, ';',
+         "The Video has been saved, but Video Viewer program has not been configured"},
+        {PlaySound, 's',
+         "The Audio has been saved, but Audio Player program has not been configured"},
+    };
+    MenuWindow &window = bareWindow();
+    for (const Case &c : cases) {
+        boxes.clear();
+        answerSaveAs(QString::fromStdString(path(std::string("clip") + c.type)));
+        run(c.entry, job(window, c.type, "Clip", "/clip.bin", "127.0.0.1", port(), ".X"));
+        EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+        EXPECT_EQ(ReadFile(path(std::string("clip") + c.type)), "RIFF");
+    }
+}
+
+TEST_F(TransferJobsTest, AUuencodedItemIsDecodedByTheRealUudecode) {
+    if (::access("/usr/bin/uudecode", X_OK) != 0)
+        GTEST_SKIP() << "uudecode (Debian package sharutils) is not installed";
+    const std::string original = binaryBytes(5000);
+    server->addFile("thing.uue", uuencode(original, "thing.bin"));
+    server->addFile("gophermap", rootMenu(port()));
+    WriteSetting("UudecodePath", "uudecode");
+    MenuWindow &root = openRoot();
+
+    view(root, 2);
+    EXPECT_TRUE(ServeUntil(
+        [&] { return root.statusLine()->text() == QStringLiteral("UUDECODE completed"); }));
+    EXPECT_TRUE(ServeUntil([&] { return ReadFile("thing.bin") == original; }));
+    // Beside the root window's cache directory 3/.
+    EXPECT_TRUE(fs::exists("3.uue"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TransferJobsTest, AUuencodedFileDecodesIntoSaveDirWhateverItsBeginLineNames) {
+    if (::access("/usr/bin/uudecode", X_OK) != 0)
+        GTEST_SKIP() << "uudecode (Debian package sharutils) is not installed";
+    // SaveDir deep enough that "../../" would still land inside the test's directory.
+    const fs::path save = dir.path() / "a" / "b" / "save";
+    fs::create_directories(save);
+    fs::create_directories("3/7");
+    WriteSetting("SaveDir", (save.string() + "/").c_str());
+    WriteSetting("UudecodePath", "uudecode");
+    const std::string original = binaryBytes(2000);
+    struct Case {
+        std::string beginName;
+        std::string base;
+        fs::path elsewhere; // where the name would have put it
+    };
+    const Case cases[] = {
+        {(dir.path() / "abs" / "evil1").string(), "evil1", dir.path() / "abs" / "evil1"},
+        {"../../evil2", "evil2", dir.path() / "a" / "evil2"},
+    };
+    fs::create_directories(dir.path() / "abs");
+    MenuWindow &window = bareWindow("3/7/");
+    for (const Case &c : cases) {
+        server->addFile("x.uue", uuencode(original, c.beginName));
+        run(FetchUuencoded, job(window, '6', "Thing", "/x.uue", "127.0.0.1", port(), ".UUE"));
+        EXPECT_TRUE(fs::exists("3/7.uue"));
+        EXPECT_TRUE(ServeUntil([&] { return ReadFile(save / c.base) == original; })) << c.beginName;
+        ServeMessagesFor(200); // the decoder has finished with the file
+        EXPECT_FALSE(fs::exists(c.elsewhere)) << c.beginName;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TransferJobsTest, AMissingDecoderIsNamedAndNothingRuns) {
+    server->addFile("x.uue", uuencode("abc", "abc.txt"));
+    MenuWindow &window = bareWindow("3/7/");
+    fs::create_directories("3/7");
+    run(FetchUuencoded, job(window, '6', "Thing", "/x.uue", "127.0.0.1", port(), ".UUE"));
+    EXPECT_EQ(boxes, std::vector<std::string>{"UUDECODE program not configured"});
+    EXPECT_TRUE(fs::exists("3/7.uue"));
+    EXPECT_EQ(window.statusLine()->text(), QStringLiteral("UUDECODE completed"));
+}
+
+TEST_F(TransferJobsTest, TerminalsFromARealMenuGetTheItemsHostAndPort) {
+    server->addFile("gophermap", rootMenu(port()));
+    WriteSetting("TelnetPath", (kRecorder + " -e telnet").c_str());
+    WriteSetting("Tn3270Path", kRecorder.c_str());
+    MenuWindow &root = openRoot();
+
+    view(root, 3);
+    EXPECT_EQ(recorded(), (Argv{kRecorder, "-e", "telnet", "127.0.0.1", "2323"}));
+    view(root, 4);
+    EXPECT_EQ(recorded(), (Argv{kRecorder, "127.0.0.1:2324"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TransferJobsTest, TerminalsLeaveTheDefaultPortToTheProgram) {
+    WriteSetting("TelnetPath", kRecorder.c_str());
+    WriteSetting("Tn3270Path", kRecorder.c_str());
+    MenuWindow &window = bareWindow();
+    for (const char *itemPort : {"0", "23"}) {
+        run(StartTelnet, job(window, '8', "Login", "", "bbs.example", itemPort, ""));
+        EXPECT_EQ(recorded(), (Argv{kRecorder, "bbs.example"})) << itemPort;
+        run(StartTn3270, job(window, 'T', "Login", "", "bbs.example", itemPort, ""));
+        EXPECT_EQ(recorded(), (Argv{kRecorder, "bbs.example"})) << itemPort;
+    }
+    EXPECT_EQ(window.statusLine()->text(), QString());
+}
+
+TEST_F(TransferJobsTest, AHostThatATerminalCouldTakeForAnOptionIsRefused) {
+    WriteSetting("TelnetPath", kRecorder.c_str());
+    MenuWindow &window = bareWindow();
+    run(StartTelnet, job(window, '8', "Login", "", "-f/etc/passwd", "23", ""));
+    run(StartTn3270, job(window, 'T', "Login", "", "-lroot", "23", ""));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("-f/etc/passwd"), std::string::npos) << boxes[0];
+    // Not configured is said before anything about the host.
+    EXPECT_EQ(boxes[1], "TN3270 program not configured");
+    EXPECT_FALSE(recorded(300));
+}
+
+TEST_F(TransferJobsTest, ARealTelnetIsStartedForTheItemsPort) {
+    if (::access("/usr/bin/telnet", X_OK) != 0)
+        GTEST_SKIP() << "telnet (Debian package inetutils-telnet) is not installed";
+    SilentListener listener;
+    WriteSetting("TelnetPath", "telnet");
+    MenuWindow &window = bareWindow();
+    run(StartTelnet,
+        job(window, '8', "Login", "", "127.0.0.1", std::to_string(listener.port()), ""));
+    EXPECT_TRUE(listener.accepted(10000));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TransferJobsTest, AProgramThatCannotBeStartedIsNamed) {
+    WriteSetting("TelnetPath", "/nonexistent/telnet-program -x");
+    MenuWindow &window = bareWindow();
+    run(StartTelnet, job(window, '8', "Login", "", "bbs.example", "23", ""));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("/nonexistent/telnet-program"), std::string::npos) << boxes[0];
+}
+
+// A job whose window closes while it waits for a connection slot gives the slot back as
+// soon as it gets one, and neither connects nor asks nor starts anything.
+TEST_F(TransferJobsTest, AWindowClosedWhileItsJobWaitsForASlot) {
+    WriteSetting("ImagePath", kRecorder.c_str());
+    WriteSetting("UudecodePath", kRecorder.c_str());
+    struct Case {
+        TransferJobEntry entry;
+        char type;
+    };
+    for (const Case &c :
+         {Case{FetchBinaryJob, '9'}, Case{ViewImage, 'g'}, Case{FetchUuencoded, '6'}}) {
+        std::vector<int> held;
+        for (int i = 0; i < activeConnectionSlots; ++i)
+            held.push_back(NetGetConnection());
+        std::atomic<bool> waiting{false};
+        detail::onConnectionScanMissed = [&] { waiting = true; };
+        MenuWindow &window = bareWindow("3/7/");
+        std::atomic<bool> done{false};
+        auto j = job(window, c.type, "Item", "/x", "127.0.0.1", port(), ".BIN");
+        StartJobThread(
+            [j, &done, entry = c.entry] {
+                entry(j);
+                done = true;
+            },
+            0);
+        ASSERT_TRUE(ServeUntil([&] { return waiting.load(); }));
+        window.frame()->close();
+        for (int slot : held)
+            NetReleaseConnection(slot);
+        EXPECT_TRUE(ServeUntil([&] { return done.load(); })) << c.type;
+        detail::onConnectionScanMissed = nullptr;
+        EXPECT_TRUE(slotsFree()) << c.type;
+    }
+    ServeMessagesFor(300);
+    EXPECT_EQ(server->connections(), 0);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_FALSE(recorded(0));
+    EXPECT_FALSE(fs::exists("3/7.uue"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TransferJobsTest, AWindowClosedWhileItsDialogIsUp) {
+    ScriptedPeer peer({peer::readLine()});
+    WriteSetting("ImagePath", kRecorder.c_str());
+    MenuWindow *window = &bareWindow();
+    QPointer<QWidget> watch(window);
+    answerSaveAs(QString::fromStdString(path("never.gif")), window);
+    run(ViewImage,
+        job(*window, 'g', "Picture", "/pic.gif", "127.0.0.1", std::to_string(peer.port()), ".GIF"));
+
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(peer.finish(), std::vector<std::string>{""});
+    EXPECT_TRUE(slotsFree());
+    EXPECT_FALSE(fs::exists("never.gif"));
+    EXPECT_FALSE(recorded(300));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(ServeUntil([&] { return watch.isNull(); }));
+}
+
+} // namespace
