@@ -3,15 +3,40 @@
 #include "config/ConfigPages.h"
 #include "shell/CommandActions.h"
 
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 struct PageEntry {
     const char *tabText;
     ConfigPage *(*build)(QWidget *parent);
+};
+
+// Every tab as wide as the widest: the tabs of a notebook read as one row of equals.
+class EvenTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        for (int i = 0; i < count(); ++i)
+            size.setWidth(std::max(size.width(), QTabBar::tabSizeHint(i).width()));
+        return size;
+    }
+};
+
+class Notebook : public QTabWidget {
+public:
+    explicit Notebook(QWidget *parent)
+        : QTabWidget(parent) {
+        setTabBar(new EvenTabBar(this));
+    }
 };
 
 template <class P>
@@ -30,7 +55,7 @@ ConfigNotebook::ConfigNotebook(QWidget *owner)
     : QDialog(owner) {
     setWindowTitle(QStringLiteral("Tarvel Configuration"));
     auto *layout = new QVBoxLayout(this);
-    notebook_ = new QTabWidget(this);
+    notebook_ = new Notebook(this);
     notebook_->setObjectName(QStringLiteral("Configuration"));
     notebook_->setTabPosition(QTabWidget::South);
     for (const PageEntry &entry : kPages) {

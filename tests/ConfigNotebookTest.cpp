@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -98,6 +99,8 @@ TEST_F(ConfigNotebookTest, ClosedUntouchedItWritesTheGeneralPageOnly) {
                 EXPECT_EQ(notebook.notebook()->tabPosition(), QTabWidget::South);
                 EXPECT_EQ(notebook.notebook()->tabText(0), QStringLiteral("&General"));
                 EXPECT_EQ(notebook.notebook()->tabText(1), QStringLiteral("&File Types"));
+                const QTabBar *tabs = notebook.notebook()->tabBar();
+                EXPECT_EQ(tabs->tabRect(0).width(), tabs->tabRect(1).width());
                 EXPECT_EQ(QApplication::focusWidget(), child<QCheckBox>(notebook, "RemoveList"));
                 EXPECT_EQ(notebook.page(ConfigNotebook::FileTypesPage), nullptr);
             },

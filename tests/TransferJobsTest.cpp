@@ -22,6 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "transport/ConnectionSlots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -288,6 +289,40 @@ TEST_F(TransferJobsTest, ABinarySavedThroughTheDialogIsTheServedFile) {
     // No SaveDir yet: the name is proposed in the current directory.
     EXPECT_EQ(dialogs[0].proposed, QString::fromStdString(path("Some dat.BIN")));
     EXPECT_TRUE(boxes.empty());
+}
+
+// Two items whose display texts begin alike propose the same name: the second must not
+// replace the first unasked.
+TEST_F(TransferJobsTest, AnExistingFileIsReplacedOnlyWhenThePersonSaysSo) {
+    server->addFile("pic.gif", "new");
+    WriteFile("Picture .GIF", "old");
+    MenuWindow &window = bareWindow();
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        int asked = 0;
+        QTimer person;
+        person.setInterval(5);
+        QObject::connect(&person, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                ++asked;
+                box->button(answer)->click();
+            } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                if (asked) {
+                    dialog->reject(); // told No, the person gives up
+                } else {
+                    dialog->selectFile(QString::fromStdString(path("Picture .GIF")));
+                    static_cast<QDialog *>(dialog)->accept();
+                }
+            }
+        });
+        person.start();
+        run(FetchBinaryJob,
+            job(window, 'g', "Picture of the day", "/pic.gif", "127.0.0.1", port(), ".GIF"));
+        person.stop();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(ReadFile("Picture .GIF"), answer == QMessageBox::Yes ? "new" : "old");
+    }
+    EXPECT_EQ(window.statusLine()->text(), QStringLiteral("Binary load completed"));
 }
 
 TEST_F(TransferJobsTest, CancellingTheDialogSendsNothingAndStartsNoViewer) {
