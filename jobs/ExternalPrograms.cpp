@@ -144,6 +144,10 @@ std::string PlainBaseName(std::string_view name) {
     }
     if (base.empty() || base == "." || base == "..")
         return std::string(kFallbackName);
+    // The directory may be the user's home: a server must not name ".profile" or the like,
+    // which would be run or read by other programs, not looked at as a download.
+    for (std::size_t i = 0; i < base.size() && base[i] == '.'; ++i)
+        base[i] = '_';
     return base;
 }
 

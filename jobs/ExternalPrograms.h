@@ -45,5 +45,6 @@ QStringList Tn3270Arguments(const std::string &host, int port);
 bool ConfineUuencodedNames(const std::string &path);
 
 // The base name a "begin" line's name is reduced to: its last path component, without
-// control characters; "uudecoded" when nothing usable is left ("", ".", "..").
+// control characters and with leading dots made "_" (no hidden files); "uudecoded" when
+// nothing usable is left ("", ".", "..").
 std::string PlainBaseName(std::string_view name);

@@ -93,6 +93,11 @@ TEST(ExternalProgramsTest, AUuencodedFileNameIsReducedToItsBaseName) {
         {"x\x1b[2Jy", "x[2Jy"},
         {"/", "uudecoded"},
         {"with blank.txt", "with blank.txt"},
+        // No hidden files either: the directory may be the user's home.
+        {".bashrc", "_bashrc"},
+        {"../.ssh/authorized_keys", "authorized_keys"},
+        {"...x", "___x"},
+        {"a.b.c", "a.b.c"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PlainBaseName(c.name), c.base) << c.name;

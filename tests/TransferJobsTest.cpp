@@ -299,6 +299,7 @@ TEST_F(TransferJobsTest, AnExistingFileIsReplacedOnlyWhenThePersonSaysSo) {
     MenuWindow &window = bareWindow();
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
         int asked = 0;
+        bool saving = false;
         QTimer person;
         person.setInterval(5);
         QObject::connect(&person, &QTimer::timeout, [&] {
@@ -309,9 +310,12 @@ TEST_F(TransferJobsTest, AnExistingFileIsReplacedOnlyWhenThePersonSaysSo) {
             } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
                 if (asked) {
                     dialog->reject(); // told No, the person gives up
-                } else {
+                } else if (!saving) {
+                    saving = true;
                     dialog->selectFile(QString::fromStdString(path("Picture .GIF")));
-                    static_cast<QDialog *>(dialog)->accept();
+                    // Outside this tick: the question it asks must find the timer free.
+                    QTimer::singleShot(0, dialog,
+                                       [dialog] { static_cast<QDialog *>(dialog)->accept(); });
                 }
             }
         });
@@ -401,6 +405,32 @@ TEST_F(TransferJobsTest, VideoAndSoundNameTheirOwnMissingPlayer) {
         EXPECT_EQ(boxes, std::vector<std::string>{c.box});
         EXPECT_EQ(ReadFile(path(std::string("clip") + c.type)), "RIFF");
     }
+}
+
+// A failure looks like one: neither "Binary load completed" nor "UUDECODE completed" when
+// nothing could even be asked for.
+TEST_F(TransferJobsTest, AConnectionThatFailsIsNamedAndNothingIsAsked) {
+    const int refusing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(refusing, reinterpret_cast<sockaddr *>(&address), size); // bound, never listening
+    ::getsockname(refusing, reinterpret_cast<sockaddr *>(&address), &size);
+    const std::string refusedPort = std::to_string(ntohs(address.sin_port));
+    WriteSetting("UudecodePath", kRecorder.c_str());
+    fs::create_directories("3/7");
+    MenuWindow &window = bareWindow("3/7/");
+    for (TransferJobEntry entry : {FetchBinaryJob, ViewImage, FetchUuencoded}) {
+        run(entry, job(window, '9', "Item", "/x", "127.0.0.1", refusedPort, ".BIN"));
+        EXPECT_EQ(window.statusLine()->text(), QStringLiteral("Cannot connect to 127.0.0.1"));
+    }
+    ::close(refusing);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_FALSE(fs::exists("3/7.uue"));
+    EXPECT_FALSE(recorded(300));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(slotsFree());
 }
 
 TEST_F(TransferJobsTest, AUuencodedItemIsDecodedByTheRealUudecode) {
