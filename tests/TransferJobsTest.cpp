@@ -611,3 +611,35 @@ TEST_F(TransferJobsTest, AWindowClosedWhileItsDialogIsUp) {
 }
 
 } // namespace
+
+namespace {
+
+// The server took the request and says nothing: the window's close ends the wait, the slot
+// comes back, the partly written file goes and no viewer is started.
+TEST_F(TransferJobsTest, AWindowClosedWhileItsJobWaitsForData) {
+    ScriptedPeer peer({peer::readLine(), peer::awaitClientClose(20000)});
+    WriteSetting("ImagePath", kRecorder.c_str());
+    MenuWindow &window = bareWindow();
+    const std::string saved = path("waiting.gif");
+    answerSaveAs(QString::fromStdString(saved));
+    // Shared with the job: it may outlive a failing test.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto j =
+        job(window, 'g', "Picture", "/pic.gif", "127.0.0.1", std::to_string(peer.port()), ".GIF");
+    StartJobThread(
+        [j, done] {
+            ViewImage(j);
+            *done = true;
+        },
+        0);
+    ASSERT_TRUE(ServeUntil([&] { return fs::exists(saved); }));
+    window.frame()->close();
+    EXPECT_TRUE(ServeUntil([&] { return done->load(); }, 5000));
+    EXPECT_EQ(peer.finish(), std::vector<std::string>{"/pic.gif\r\n"});
+    EXPECT_TRUE(slotsFree());
+    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_FALSE(recorded(300));
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
