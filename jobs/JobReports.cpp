@@ -42,7 +42,7 @@ int ConnectForItem(const TransferJob &job) {
     NetReleaseConnection(slot);
     // The person must see that nothing came, and why.
     if (opened == -1)
-        JobStatus(job, JobText("Host not found: %s", item.host()));
+        JobStatus(job, JobText("Host %s not found", item.host()));
     else if (opened != 0)
         JobStatus(job, JobText("Cannot connect to %s", item.host()));
     return -1;
