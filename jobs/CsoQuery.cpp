@@ -26,9 +26,14 @@ std::string quotedValue(std::string_view value) {
 // The slot goes back on every path.
 class Slot {
 public:
-    Slot()
-        : index_(NetGetConnection()) {}
-    ~Slot() { NetReleaseConnection(index_); }
+    // The wait for a slot, the connect and every receive end once the dialog closes; a wait
+    // ended that way holds no slot (-1).
+    explicit Slot(const CloseFlag &closed)
+        : index_(NetGetConnection(&closed)) {}
+    ~Slot() {
+        if (index_ >= 0)
+            NetReleaseConnection(index_);
+    }
     Slot(const Slot &) = delete;
     Slot &operator=(const Slot &) = delete;
     int index() const { return index_; }
@@ -41,14 +46,14 @@ private:
 // Each goes on only when the one before ended as a reply should; a server that fell silent
 // or closed is not asked again.
 void converse(const CsoQuery &query, int slot, const std::string &line, const std::string &file) {
-    if (NetSendAndStore(slot, "\r\n", file.c_str()) < 0 || query.closed)
+    if (NetSendAndStore(slot, "\r\n", file.c_str()) < 0 || query.closed.isSet())
         return;
     const int answered = NetSendAndStore(slot, line.c_str(), file.c_str());
-    if (query.closed)
+    if (query.closed.isSet())
         return;
     // What came is shown, also from a reply that broke off.
     PopulateTextView(query.resultsView, file, kPhoneBookMode);
-    if (answered == 0 && !query.closed)
+    if (answered == 0 && !query.closed.isSet())
         NetSendAndStore(slot, "quit\r\n", file.c_str());
 }
 
@@ -71,12 +76,12 @@ void RunCsoQuery(std::shared_ptr<CsoQuery> query) {
     const std::string line =
         BuildCsoQueryLine(query->name, query->phone, query->address, query->email);
     const std::string file = UniqueReplyFile("cso");
-    if (!file.empty() && !query->closed) {
-        Slot slot;
+    if (!file.empty() && !query->closed.isSet()) {
+        Slot slot(query->closed);
         const GopherItem &item = *query->item;
-        if (!query->closed &&
+        if (slot.index() >= 0 && !query->closed.isSet() &&
             NetOpenConnection(slot.index(), PortFromText(item.port()), item.host()) == 0 &&
-            !query->closed)
+            !query->closed.isSet())
             converse(*query, slot.index(), line, file);
     }
     if (!file.empty())

@@ -7,6 +7,7 @@
 // runs never leaves the job with freed memory; the job then leaves the dialog alone.
 
 #include "gopher/GopherItem.h"
+#include "platform/CloseFlag.h"
 #include "platform/Messaging.h"
 
 #include <atomic>
@@ -32,7 +33,7 @@ struct CsoQuery {
     // second OK pressed at once is refused too.
     std::atomic<int> busy{0};
     // Set by the dialog as it closes: the job then stops at its next step and shows nothing.
-    std::atomic<bool> closed{false};
+    CloseFlag closed;
 };
 
 // "query" with a Name, Phone, Address and EMail term for each filled field, in that order,

@@ -22,16 +22,20 @@ void showLoading(const WindowHandle &view) {
 
 // Fetches the reply into `file`; false when the dialog closed meanwhile.
 bool fetch(const GopherPlusRequest &request, const std::string &file) {
-    const int slot = NetGetConnection();
+    // The wait for a slot, the connect and every receive end once the dialog closes.
+    const int slot = NetGetConnection(&request.closed);
+    if (slot < 0)
+        return false;
     const GopherItem &item = *request.item;
-    if (!request.closed && NetOpenConnection(slot, PortFromText(item.port()), item.host()) == 0 &&
-        !request.closed) {
+    if (!request.closed.isSet() &&
+        NetOpenConnection(slot, PortFromText(item.port()), item.host()) == 0 &&
+        !request.closed.isSet()) {
         const std::string line = std::string(RequestSelector(item)) + "\t!";
         // The view takes no progress texts: it keeps the loading text meanwhile.
         NetFetchText(request.view, slot, line.c_str(), file.c_str());
     }
     NetReleaseConnection(slot);
-    return !request.closed;
+    return !request.closed.isSet();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // view of the "Additional Information" dialog.
 
 #include "gopher/GopherItem.h"
+#include "platform/CloseFlag.h"
 #include "platform/Messaging.h"
 
 #include <atomic>
@@ -19,7 +20,7 @@ struct GopherPlusRequest {
     WindowHandle view; // a TextView
     std::shared_ptr<const GopherItem> item;
     // Set by the dialog as it closes: the job then stops at its next step and shows nothing.
-    std::atomic<bool> closed{false};
+    CloseFlag closed;
     // 1 while the job runs; the dialog sets it as it starts the job, the job clears it.
     std::atomic<int> busy{0};
 };

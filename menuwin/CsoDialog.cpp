@@ -90,7 +90,7 @@ CsoDialog::CsoDialog(QWidget *owner, std::shared_ptr<const GopherItem> item)
 }
 
 CsoDialog::~CsoDialog() {
-    query_->closed = true;
+    query_->closed.set();
 }
 
 void CsoDialog::accept() {

@@ -42,7 +42,7 @@ GopherPlusDialog::GopherPlusDialog(QWidget *owner, std::shared_ptr<const GopherI
 }
 
 GopherPlusDialog::~GopherPlusDialog() {
-    request_->closed = true;
+    request_->closed.set();
 }
 
 void ShowGopherPlusDialog(QWidget *owner) {

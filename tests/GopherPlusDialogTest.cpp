@@ -105,4 +105,19 @@ TEST(GopherPlusDialogTest, ClosingTheDialogWhileTheReplyIsOnItsWayLeavesNothingB
     EXPECT_EQ(peer.finish(), std::vector<std::string>{"/x\t!\r\n"});
 }
 
+// A server that accepts and never answers would hold the job for the whole time limit; the
+// dialog's close ends the wait at once and gives the slot back.
+TEST(GopherPlusDialogTest, ClosingTheDialogOnASilentServerEndsTheWaitAtOnce) {
+    TempDir dir;
+    ScriptedPeer peer({peer::readLine(), peer::awaitClientClose(20000)});
+    auto dialog = std::make_unique<GopherPlusDialog>(nullptr, itemAt("X", "/x", peer.port()));
+    const std::shared_ptr<GopherPlusRequest> request = dialog->request();
+    ServeMessagesFor(300);
+    ASSERT_NE(request->busy.load(), 0);
+    dialog.reset();
+    ASSERT_TRUE(ServeUntil([&] { return request->busy.load() == 0; }, 3000));
+    EXPECT_TRUE(leftNothingBehind());
+    EXPECT_EQ(peer.finish(), std::vector<std::string>{"/x\t!\r\n"});
+}
+
 } // namespace
