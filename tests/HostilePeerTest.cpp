@@ -1,0 +1,261 @@
+// Servers that send what no server should, into real menu and article windows: the program
+// loads what can be loaded, never crashes, says what happened, and its window thread is never
+// held up long enough for a person to notice.
+
+#include "article/DocumentWindow.h"
+#include "article/TextView.h"
+#include "menuwin/ItemListModel.h"
+#include "menuwin/ItemListView.h"
+#include "menuwin/MenuWindow.h"
+#include "platform/Messages.h"
+#include "shell/Settings.h"
+#include "shell/UiSeams.h"
+#include "tests/support/Pump.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/TempDir.h"
+#include "transport/TimeLimits.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The longest the window thread may be busy at a stretch. The sanitizer build runs several
+// times slower, so there only a freeze of a second fails.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kLongestBlockMs = 1000;
+#else
+constexpr qint64 kLongestBlockMs = 100;
+#endif
+
+// Ticks on the window thread; the longest gap between two ticks is the longest time the thread
+// was kept from its events.
+class BlockWatch {
+public:
+    BlockWatch() {
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, sinceTick_.restart()); });
+        sinceTick_.start();
+        timer_.start(5);
+    }
+    qint64 longest() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer sinceTick_;
+    qint64 longest_ = 0;
+};
+
+std::string repeated(const std::string &line, int count) {
+    std::string text;
+    text.reserve(line.size() * count + 3);
+    for (int i = 0; i < count; ++i)
+        text += line;
+    return text;
+}
+
+// Every byte value as an item type, each on a line of its own.
+std::string everyTypeByte() {
+    std::string menu;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\n')
+            menu += std::string(1, static_cast<char>(b)) + "Item\t/s\th\t70\r\n";
+    return menu;
+}
+
+// Sends `bytes` one at a time, two seconds apart, then closes.
+std::vector<PeerStep> drip(const std::string &bytes) {
+    std::vector<PeerStep> script{peer::readLine()};
+    for (const char c : bytes) {
+        script.push_back(peer::send(std::string(1, c)));
+        script.push_back(peer::pause(2000));
+    }
+    script.push_back(peer::close());
+    return script;
+}
+
+std::vector<PeerStep> reply(const std::string &bytes) {
+    return {peer::readLine(), peer::send(bytes), peer::close()};
+}
+
+std::vector<PeerStep> silence() {
+    return {peer::readLine(), peer::awaitClientClose(20000)};
+}
+
+const std::string kTwentyMegabyteLine(20u << 20, 'x');
+
+// A status text that a loading job shows while it still works.
+bool inProgress(const std::string &status) {
+    return status.empty() || status.starts_with("Connecting to") || status.starts_with("Loading") ||
+           status.starts_with("Parsing") || status.ends_with("bytes transferred ") ||
+           status.starts_with("Purging");
+}
+
+class HostilePeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenProfile();
+        previousBeep = SetBeepHandler([](int, int) {});
+        previousBox = SetMessageBoxHandler(
+            [this](QWidget *, const QString &text, auto) { boxes.push_back(text.toStdString()); });
+        fs::create_directory("3");
+        area.resize(1000, 700);
+        area.show();
+        SetTimeLimits({5s, 1s});
+    }
+    void TearDown() override {
+        SetTimeLimits({});
+        SetBeepHandler(previousBeep);
+        SetMessageBoxHandler(previousBox);
+        CloseProfile();
+    }
+
+    MenuWindow &openRoot(int port) {
+        const std::string name = "127.0.0.1:" + std::to_string(port);
+        MenuWindow *window = MenuWindow::create(&area, QString::fromStdString(name));
+        SendMsg(window->handle(), UM_SETSERVER, 3, reinterpret_cast<MsgParam>(name.c_str()));
+        SendMsg(window->handle(), UM_OPENWINDOW, 0, 3);
+        return *window;
+    }
+
+    static bool menuDone(const MenuWindow &window) {
+        return window.state()->busy.load() == 0 &&
+               !inProgress(window.statusLine()->text().toStdString());
+    }
+
+    TempDir dir;
+    QMdiArea area;
+    std::vector<std::string> boxes;
+    BeepHandler previousBeep;
+    MessageBoxHandler previousBox;
+};
+
+struct MenuCase {
+    const char *name;
+    std::vector<PeerStep> script;
+    int rows;           // how many records the list ends with
+    const char *status; // the status text it ends with; "%s" is the server
+};
+
+TEST_F(HostilePeerTest, MenusLoadWhatCanBeLoadedAndSayWhatHappened) {
+    const MenuCase cases[] = {
+        {"lines without TABs", reply("iNo tabs at all\r\nplain words here\r\n.\r\n"), 2,
+         "Information Loaded OK"},
+        {"every byte value as the type", reply(everyTypeByte() + ".\r\n"), 255,
+         "Information Loaded OK"},
+        {"NUL bytes inside fields", reply(std::string("1A\0B\t/s\0x\th\t70\r\n.\r\n", 19)), 1,
+         "Information Loaded OK"},
+        {"bare CR and bare LF",
+         reply("1One\t/1\th\t70\r1Two\t/2\th\t70\n1Three\t/3\th\t70\r\n.\r\n"), 2,
+         "Information Loaded OK"},
+        {"a 20 MB line", reply("1" + kTwentyMegabyteLine + "\t/s\th\t70\r\n.\r\n"), 1,
+         "Information Loaded OK"},
+        {"a 1,000,000-line menu", reply(repeated("iLine\t\terror.host\t1\r\n", 1000000) + ".\r\n"),
+         1000000, "Information Loaded OK"},
+        {"data after the terminator", reply("1A\t/a\th\t70\r\n.\r\n1After\t/b\th\t70\r\n"), 2,
+         "Information Loaded OK"},
+        {"a reset mid-line",
+         {peer::readLine(), peer::send("1Whole\t/w\th\t70\r\n1Half\t/h"), peer::pause(100),
+          peer::reset()},
+         2,
+         "Information Loaded OK"},
+        {"one byte every two seconds", drip("iAB\n"), 0, "Information Loaded OK"},
+        {"silence", silence(), 0, "No reply from %s"},
+    };
+    for (const MenuCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer server(c.script);
+        BlockWatch watch;
+        MenuWindow &window = openRoot(server.port());
+        ASSERT_TRUE(ServeUntil([&] { return menuDone(window); }, 60000));
+        EXPECT_EQ(window.items()->rowCount(), c.rows);
+        const std::string host = "127.0.0.1:" + std::to_string(server.port());
+        std::string status = c.status;
+        if (const auto at = status.find("%s"); at != std::string::npos)
+            status.replace(at, 2, host);
+        EXPECT_EQ(window.statusLine()->text().toStdString(), status);
+        EXPECT_LE(watch.longest(), kLongestBlockMs);
+        area.closeAllSubWindows();
+        ServeUntil([] { return false; }, 50);
+        server.finish();
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+struct ArticleCase {
+    const char *name;
+    std::vector<PeerStep> script;
+    std::string shown; // the view's text once the job is done; status texts included
+    std::size_t lines; // when `shown` is empty: how many lines the view holds
+};
+
+TEST_F(HostilePeerTest, DocumentsShowWhatCameAndNeverFreezeTheWindow) {
+    const ArticleCase cases[] = {
+        {"NUL bytes", reply(std::string("one\0two\r\n", 9)), std::string("one\0two\n\n", 9), 0},
+        {"bare CR and bare LF", reply("a\rb\nc\r\n"), "a\rb\nc\n\n", 0},
+        {"a 20 MB line", reply(kTwentyMegabyteLine + "\r\n"), "", 321},
+        {"data after the terminator", reply("text\r\n.\r\nafter\r\n"), "text\n.\nafter\n\n", 0},
+        {"a reset mid-line",
+         {peer::readLine(), peer::send("first\r\nsec"), peer::pause(100), peer::reset()},
+         "first\nsec\n",
+         0},
+        {"an empty reply", reply(""), "", 0},
+        {"one byte every two seconds", drip("ab\n"), "ab\n\n", 0},
+        {"silence", silence(), "No reply from %s", 0},
+    };
+    for (const ArticleCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer server(c.script);
+        const std::string host = "127.0.0.1:" + std::to_string(server.port());
+        // The menu comes from the cache: only the document meets the server.
+        fs::create_directories("3");
+        {
+            FILE *f = std::fopen("3/tarvel.net", "w");
+            std::fprintf(f, "0Doc\t/doc\t127.0.0.1\t%d\r\n", server.port());
+            std::fclose(f);
+        }
+        MenuWindow &menu = openRoot(server.port());
+        ASSERT_TRUE(ServeUntil([&] { return menuDone(menu); }));
+        menu.list()->selectRecord(menu.items()->recordAt(0));
+        BlockWatch watch;
+        SendMsg(menu.handle(), WM_COMMAND, MakeParam(MenuWindow::CmdView, 0), 0);
+        auto *article = dynamic_cast<DocumentWindow *>(
+            area.subWindowList(QMdiArea::CreationOrder).back()->widget());
+        ASSERT_NE(article, nullptr);
+        ASSERT_TRUE(ServeUntil([&] { return server.finished(); }, 60000));
+        std::string shown = c.shown;
+        if (const auto at = shown.find("%s"); at != std::string::npos)
+            shown.replace(at, 2, host);
+        const auto text = [&] { return article->view()->toPlainText().toStdString(); };
+        if (c.lines == 0) {
+            EXPECT_TRUE(ServeUntil([&] { return text() == shown; }, 10000)) << text();
+        } else {
+            EXPECT_TRUE(ServeUntil(
+                [&] { return article->view()->document()->blockCount() >= int(c.lines); }, 30000));
+            EXPECT_EQ(article->view()->document()->blockCount(), int(c.lines));
+        }
+        EXPECT_LE(watch.longest(), kLongestBlockMs);
+        area.closeAllSubWindows();
+        ServeUntil([] { return false; }, 50);
+        fs::remove_all("3");
+        server.finish();
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
