@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,23 +88,28 @@ bool claimList(MenuWindowState &state) {
     return state.busy.compare_exchange_strong(expected, 1);
 }
 
-// Fetches what the window lists, as its kind of window asks; returns the file to list,
-// nothing once the window has closed.
-std::optional<std::string> fetchForWindow(const MenuWindowState &state) {
-    const MenuSource source = sourceOf(state);
+struct FetchedMenu {
+    MenuFetch outcome;
+    std::string path;
+};
+
+// Fetches what the window lists, as its kind of window asks; returns the file to list.
+FetchedMenu fetchForWindow(const MenuWindowState &state, const MenuSource &source) {
     if (state.searchWindow) {
         const std::string path = SearchFilePath(state.cachePath);
         const std::string request = source.selector + "\t" + searchText.get();
-        if (!FetchMenuFile(true, state.client, state.closed, path, source.port.c_str(), request,
-                           source.host.c_str(), source.name.c_str()))
-            return std::nullopt;
-        return path;
+        return {FetchMenuFile(true, state.client, state.closed, path, source.port.c_str(), request,
+                              source.host.c_str(), source.name.c_str()),
+                path};
     }
     const std::string path = MenuFilePath(state.cachePath);
-    if (!FetchMenuFile(false, state.client, state.closed, path, source.port.c_str(),
-                       source.selector, source.host.c_str(), source.name.c_str()))
-        return std::nullopt;
-    return path;
+    return {FetchMenuFile(false, state.client, state.closed, path, source.port.c_str(),
+                          source.selector, source.host.c_str(), source.name.c_str()),
+            path};
+}
+
+bool hasReply(MenuFetch outcome) {
+    return outcome == MenuFetch::Answered || outcome == MenuFetch::BrokenOff;
 }
 
 // Parses the file's item lines into the chain; returns how many records were filled, and
@@ -164,64 +168,108 @@ void removeUnneeded(const MenuWindowState &state, const std::vector<long> &kept,
 }
 
 // The end of a loading job: the list is free again, and an open window shows the result.
-void finishLoading(MenuWindowState &state) {
+// After a failed fetch the status line keeps the failure's text.
+void finishLoading(MenuWindowState &state, MenuFetch outcome, const MenuSource &source) {
     state.busy = 0;
     if (state.closed.isSet())
         return;
-    ReportStatus(state, "Information Loaded OK");
+    if (outcome == MenuFetch::Answered)
+        ReportStatus(state, "Information Loaded OK");
+    else if (outcome == MenuFetch::BrokenOff)
+        ReportStatus(
+            state, ServerStatusText("Reply from %s broken off", source.host, source.port).c_str());
     InvalidateItemRecords(state.itemList);
+}
+
+struct MenuRequest {
+    const std::string &path;
+    const char *port;
+    std::string_view selector;
+    const char *host;
+    const char *name;
+};
+
+// What one attempt on a claimed slot came to; `failure` is the status text of a fetch the
+// server did not answer.
+struct Attempt {
+    MenuFetch outcome = MenuFetch::Answered;
+    std::string failure;
+    bool stored = false; // the file may have been written
+};
+
+Attempt fetchInto(int slot, const MenuRequest &r, const WindowHandle &window,
+                  const CloseFlag &closed) {
+    Attempt a;
+    EnsureCacheDirectoryOf(r.path);
+    const int opened = NetOpenConnection(slot, PortFromText(r.port), r.host);
+    if (opened != 0) {
+        a.failure = OpenFailureText(opened, r.host, r.port);
+        return a;
+    }
+    if (closed.isSet())
+        return a;
+    char text[600];
+    std::snprintf(text, sizeof text, "Loading %s...", r.name);
+    SendMsg(window, UM_STATUS, TextParam(text), 0);
+    a.stored = true;
+    const int fetched = NetFetchText(window, slot, std::string(r.selector).c_str(), r.path.c_str());
+    if (fetched == kNoReply)
+        a.failure = ServerStatusText("No reply from %s", r.host, r.port);
+    else if (fetched == kReplyCut)
+        a.outcome = MenuFetch::BrokenOff;
+    return a;
 }
 
 } // namespace
 
-bool FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag &closed,
-                   const std::string &path, const char *port, std::string_view selector,
-                   const char *host, const char *name) {
+MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag &closed,
+                        const std::string &path, const char *port, std::string_view selector,
+                        const char *host, const char *name) {
     const auto say = [&](const char *format, const char *text) {
         char buffer[600];
         std::snprintf(buffer, sizeof buffer, format, text);
         SendMsg(window, UM_STATUS, TextParam(buffer), 0);
     };
     if (closed.isSet())
-        return false;
+        return MenuFetch::Closed;
+    Attempt attempt;
     if (force || ::access(path.c_str(), F_OK) != 0) {
         say("Connecting to %s...", host);
-        bool stored = false;
         if (const int slot = NetGetConnection(&closed); slot >= 0) {
-            if (!closed.isSet()) {
-                EnsureCacheDirectoryOf(path);
-                if (NetOpenConnection(slot, PortFromText(port), host) == 0 && !closed.isSet()) {
-                    say("Loading %s...", name);
-                    stored = true;
-                    NetFetchText(window, slot, std::string(selector).c_str(), path.c_str());
-                }
-            }
+            if (!closed.isSet())
+                attempt = fetchInto(slot, {path, port, selector, host, name}, window, closed);
             NetReleaseConnection(slot);
         }
         if (closed.isSet()) {
             // The close may already have purged the directory; what this fetch stored
             // must not be left there.
-            if (stored)
+            if (attempt.stored)
                 std::remove(path.c_str());
-            return false;
+            return MenuFetch::Closed;
+        }
+        if (!attempt.failure.empty()) {
+            say("%s", attempt.failure.c_str());
+            return MenuFetch::Failed;
         }
     }
     char title[600];
     std::snprintf(title, sizeof title, "Tarvel for OS/2 - %s", host);
     SendMsg(mainFrame, WM_SETWINDOWTEXT, TextParam(title), 0);
     say("%s", "");
-    return true;
+    return attempt.outcome;
 }
 
 void PopulateClientWindow(std::shared_ptr<MenuWindowState> state) {
     if (state->closed.isSet() || !claimList(*state))
         return;
-    if (const auto path = fetchForWindow(*state)) {
+    const MenuSource source = sourceOf(*state);
+    const FetchedMenu fetched = fetchForWindow(*state, source);
+    if (hasReply(fetched.outcome)) {
         LogMessage("PopulateClientWindow:Loading File");
         ReportStatus(*state, "Parsing data...");
-        listMenuFile(*state, *path, true);
+        listMenuFile(*state, fetched.path, true);
     }
-    finishLoading(*state);
+    finishLoading(*state, fetched.outcome, source);
 }
 
 // Fills the list the way the first load does, in one batch and one insertion: inserting
@@ -235,9 +283,11 @@ void RefreshClientWindow(std::shared_ptr<MenuWindowState> state) {
     RemoveAllItemRecords(state->itemList);
     const MenuSource source = sourceOf(*state);
     std::vector<long> childMenus;
-    if (FetchMenuFile(true, state->client, state->closed, path, source.port.c_str(),
-                      source.selector, source.host.c_str(), source.name.c_str()))
+    const MenuFetch outcome =
+        FetchMenuFile(true, state->client, state->closed, path, source.port.c_str(),
+                      source.selector, source.host.c_str(), source.name.c_str());
+    if (hasReply(outcome))
         childMenus = listMenuFile(*state, path, false);
     removeUnneeded(*state, kept, childMenus);
-    finishLoading(*state);
+    finishLoading(*state, outcome, source);
 }

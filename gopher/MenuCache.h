@@ -12,13 +12,22 @@
 #include <string>
 #include <string_view>
 
+// How a menu fetch ended.
+enum class MenuFetch {
+    Answered,  // the file holds the server's reply, fetched now or cached before
+    BrokenOff, // the reply stopped part-way (silence or a failed connection): the file holds
+               // what came
+    Failed,    // the host was not found, refused or never answered: the status line says so
+    Closed,    // the window closed meanwhile; nothing this fetch stored is left behind
+};
+
 // Makes sure `path` holds the reply to `selector` from host:port, fetching only when
 // `force` is set or the file is missing. Status texts go to `window`; `name` is what the
-// status line calls the menu while it loads. Returns false when `closed` was set meanwhile:
-// the window is gone, and nothing this fetch stored is left behind.
-bool FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag &closed,
-                   const std::string &path, const char *port, std::string_view selector,
-                   const char *host, const char *name);
+// status line calls the menu while it loads. The main window's title names the host only
+// when the server answered.
+MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag &closed,
+                        const std::string &path, const char *port, std::string_view selector,
+                        const char *host, const char *name);
 
 // Job bodies, started with StartMenuJob; each fills the window's list.
 void PopulateClientWindow(std::shared_ptr<MenuWindowState> state);

@@ -1,6 +1,8 @@
 #include "gopher/ServerName.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -30,4 +32,27 @@ ServerName SplitServerName(std::string_view name) {
         allDigits(name.substr(colon + 1)))
         return {std::string(name.substr(0, colon)), std::string(name.substr(colon + 1))};
     return {std::string(name), "70"};
+}
+
+std::string ServerLabel(std::string_view host, std::string_view port) {
+    const std::string portText(port);
+    const long number = std::strtol(portText.c_str(), nullptr, 10);
+    if (portText.empty() || number == 70)
+        return std::string(host);
+    const bool bareIpv6 = host.find(':') != std::string_view::npos;
+    return (bareIpv6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" +
+           std::to_string(number);
+}
+
+std::string ServerStatusText(const char *format, std::string_view host, std::string_view port) {
+    const std::string label = ServerLabel(host, port);
+    const int length = std::snprintf(nullptr, 0, format, label.c_str());
+    std::string text(length > 0 ? std::size_t(length) : 0, '\0');
+    std::snprintf(text.data(), text.size() + 1, format, label.c_str());
+    return text;
+}
+
+std::string OpenFailureText(int openResult, std::string_view host, std::string_view port) {
+    return ServerStatusText(openResult == -1 ? "Host %s not found" : "Cannot connect to %s", host,
+                            port);
 }

@@ -12,3 +12,13 @@ struct ServerName {
 };
 
 ServerName SplitServerName(std::string_view name);
+
+// The server as status texts name it: the host, followed by ":port" unless the port is the
+// default 70 (an IPv6 address is then bracketed). `port` is an item's port text.
+std::string ServerLabel(std::string_view host, std::string_view port);
+
+// `format` with its one %s replaced by ServerLabel: "Cannot connect to %s", say.
+std::string ServerStatusText(const char *format, std::string_view host, std::string_view port);
+
+// "Host %s not found" for an open that found no address (-1), else "Cannot connect to %s".
+std::string OpenFailureText(int openResult, std::string_view host, std::string_view port);

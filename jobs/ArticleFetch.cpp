@@ -2,6 +2,7 @@
 
 #include "gopher/CacheTree.h"
 #include "gopher/MenuLine.h"
+#include "gopher/ServerName.h"
 #include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "transport/ConnectionSlots.h"
@@ -63,6 +64,38 @@ void PopulateTextView(const WindowHandle &view, const std::string &fileName, int
     SendMsg(view, MLM_ENABLEREFRESH);
 }
 
+namespace {
+
+// What the fetch of an article came to; `failure` is the status text of a fetch the server
+// did not answer.
+struct ArticleAttempt {
+    std::string failure;
+    bool brokenOff = false;
+    bool stored = false; // the file may have been written
+};
+
+ArticleAttempt fetchArticleFile(int slot, const DocumentState &doc) {
+    ArticleAttempt a;
+    EnsureCacheDirectoryOf(doc.articleFile);
+    const int opened = NetOpenConnection(slot, PortFromText(doc.item.port()), doc.item.host());
+    if (opened != 0) {
+        a.failure = OpenFailureText(opened, doc.item.host(), doc.item.port());
+        return a;
+    }
+    if (doc.closed.isSet())
+        return a;
+    status(doc.window, "Loading article...");
+    a.stored = true;
+    const int fetched = NetFetchText(
+        doc.window, slot, std::string(RequestSelector(doc.item)).c_str(), doc.articleFile.c_str());
+    if (fetched == kNoReply)
+        a.failure = ServerStatusText("No reply from %s", doc.item.host(), doc.item.port());
+    a.brokenOff = fetched == kReplyCut;
+    return a;
+}
+
+} // namespace
+
 void FetchArticle(std::shared_ptr<DocumentState> state) {
     const DocumentState &doc = *state;
     const auto setTitle = [&] {
@@ -72,29 +105,26 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
 
     // Existence only: a cached article is shown again without any traffic. A window closed
     // before the job got here wants nothing fetched.
+    ArticleAttempt attempt;
     if (::access(doc.articleFile.c_str(), F_OK) != 0 && !doc.closed.isSet() &&
         doc.window.isAlive()) {
         char text[600];
         std::snprintf(text, sizeof text, "Connecting to %s...", doc.item.host());
         status(doc.window, text);
-        bool stored = false;
         if (const int slot = NetGetConnection(&doc.closed); slot >= 0) {
-            if (!doc.closed.isSet()) {
-                EnsureCacheDirectoryOf(doc.articleFile);
-                if (NetOpenConnection(slot, PortFromText(doc.item.port()), doc.item.host()) == 0 &&
-                    !doc.closed.isSet()) {
-                    status(doc.window, "Loading article...");
-                    stored = true;
-                    NetFetchText(doc.window, slot, std::string(RequestSelector(doc.item)).c_str(),
-                                 doc.articleFile.c_str());
-                }
-            }
+            if (!doc.closed.isSet())
+                attempt = fetchArticleFile(slot, doc);
             NetReleaseConnection(slot);
         }
         if (doc.closed.isSet()) {
             // The close may have deleted the file already; it must not come back.
-            if (stored)
+            if (attempt.stored)
                 std::remove(doc.articleFile.c_str());
+            return;
+        }
+        if (!attempt.failure.empty()) {
+            // The view shows the status text as its content: the failure stays in sight.
+            status(doc.window, attempt.failure.c_str());
             return;
         }
         status(doc.window, "");
@@ -108,5 +138,12 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
         return;
 
     PopulateTextView(doc.view, doc.articleFile, kPlainTextMode);
+    if (attempt.brokenOff) {
+        // The view holds what came; a status text would replace it, so the title says it.
+        const std::string title =
+            std::string(doc.item.display()) + " - " +
+            ServerStatusText("Reply from %s broken off", doc.item.host(), doc.item.port());
+        SendMsg(doc.window, WM_SETWINDOWTEXT, TextParam(title.c_str()), 0);
+    }
     SendMsg(doc.view, MLM_SETFOCUS);
 }

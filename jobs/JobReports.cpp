@@ -1,5 +1,6 @@
 #include "jobs/JobReports.h"
 
+#include "gopher/ServerName.h"
 #include "menuwin/MenuJob.h"
 #include "platform/Messages.h"
 #include "transport/ConnectionSlots.h"
@@ -41,9 +42,7 @@ int ConnectForItem(const TransferJob &job) {
         return slot;
     NetReleaseConnection(slot);
     // The person must see that nothing came, and why.
-    if (opened == -1)
-        JobStatus(job, JobText("Host %s not found", item.host()));
-    else if (opened != 0)
-        JobStatus(job, JobText("Cannot connect to %s", item.host()));
+    if (opened != 0)
+        JobStatus(job, OpenFailureText(opened, item.host(), item.port()));
     return -1;
 }

@@ -4,6 +4,7 @@
 #include "jobs/ArticleFetch.h"
 #include "article/TextView.h"
 #include "tests/support/GopherServer.h"
+#include "tests/support/PyGopherServer.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
@@ -85,27 +86,6 @@ void runArticleJob(std::shared_ptr<DocumentState> state) {
     RunJobServingMessages([state] { FetchArticle(state); });
 }
 
-// A loopback port that refuses connections: bound, never listening.
-class RefusingPort {
-public:
-    RefusingPort() {
-        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(socket_, reinterpret_cast<sockaddr *>(&address), size);
-        ::getsockname(socket_, reinterpret_cast<sockaddr *>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(socket_); }
-    int port() const { return port_; }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
-};
-
 class ArticleFetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -177,7 +157,7 @@ TEST_F(ArticleFetchTest, AMissingCacheDirectoryIsCreatedForTheArticle) {
     EXPECT_EQ(window.view.toPlainText().toStdString(), "still here\n\n");
 }
 
-TEST_F(ArticleFetchTest, AReplyThatStallsShowsWhatArrived) {
+TEST_F(ArticleFetchTest, AReplyThatStallsShowsWhatArrivedAndSaysItBrokeOff) {
     SetTimeLimits({kConnectTimeLimit, std::chrono::milliseconds(300)});
     ScriptedPeer peer(
         {peer::readLine(), peer::send("first part\r\n"), peer::awaitClientClose(60000)});
@@ -186,6 +166,34 @@ TEST_F(ArticleFetchTest, AReplyThatStallsShowsWhatArrived) {
     SetTimeLimits({});
     EXPECT_EQ(ReadFile("3/7/4.art"), "first part\r\n");
     EXPECT_EQ(window.view.toPlainText().toStdString(), "first part\n\n");
+    ASSERT_FALSE(window.titles.empty());
+    EXPECT_EQ(window.titles.back(), "Read me first - Reply from 127.0.0.1:" +
+                                        std::to_string(peer.port()) + " broken off");
+}
+
+// Real servers send text files as they stand, so a "." line inside one is no end: the
+// whole document is cached and shown.
+TEST_F(ArticleFetchTest, ADotLineInsideADocumentIsText) {
+    const std::string text = "one\ntwo\n.\nthree\n.\n\nfour\n";
+    GopherServer gophernicus;
+    gophernicus.addFile("dot.txt", text);
+    std::unique_ptr<PyGopherServer> pygopherd;
+    if (PyGopherServer::available()) {
+        pygopherd = std::make_unique<PyGopherServer>();
+        pygopherd->addFile("dot.txt", text);
+    }
+    for (const int port : {gophernicus.port(), pygopherd ? pygopherd->port() : 0}) {
+        if (port == 0)
+            continue;
+        SCOPED_TRACE(port);
+        std::filesystem::remove("3/7/4.art");
+        const std::string served = servedBytes(port, "/dot.txt");
+        ASSERT_NE(served.find("four"), std::string::npos);
+        ArticleWindow window;
+        runArticleJob(stateFor(window, port, "/dot.txt"));
+        EXPECT_EQ(ReadFile("3/7/4.art"), served);
+        EXPECT_EQ(window.view.toPlainText().toStdString(), "one\ntwo\n.\nthree\n.\n\nfour\n\n");
+    }
 }
 
 TEST_F(ArticleFetchTest, RootItemAsksForTheEmptySelector) {
@@ -197,14 +205,35 @@ TEST_F(ArticleFetchTest, RootItemAsksForTheEmptySelector) {
     EXPECT_NE(ReadFile("3/7/4.art").find("Welcome"), std::string::npos);
 }
 
-TEST_F(ArticleFetchTest, RefusedConnectionLeavesTheViewEmpty) {
+// The view shows status texts as its content, so the reason stays in sight; nothing is
+// cached, and the next opening tries again.
+TEST_F(ArticleFetchTest, AFailedFetchLeavesItsReasonInTheView) {
     RefusingPort refusing;
-    ArticleWindow window;
-    runArticleJob(stateFor(window, refusing.port(), "/news.txt"));
-    EXPECT_FALSE(std::filesystem::exists("3/7/4.art"));
-    ASSERT_FALSE(window.statuses.empty());
-    EXPECT_EQ(window.statuses.back(), "");
-    EXPECT_EQ(window.view.toPlainText(), "");
+    ScriptedPeer silent({peer::readLine(), peer::awaitClientClose(10000)});
+    const std::string refused = std::to_string(refusing.port());
+    const std::string quiet = std::to_string(silent.port());
+    struct Case {
+        const char *host;
+        std::string port, text;
+    } cases[] = {
+        {"no-such-host.invalid", "70", "Host no-such-host.invalid not found"},
+        {"127.0.0.1", refused, "Cannot connect to 127.0.0.1:" + refused},
+        {"127.0.0.1", quiet, "No reply from 127.0.0.1:" + quiet},
+    };
+    SetTimeLimits({kConnectTimeLimit, std::chrono::milliseconds(300)});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ArticleWindow window;
+        auto state = stateFor(window, 0, "/news.txt");
+        state->item.assign({"0", "Read me first", "/news.txt", c.host, c.port});
+        runArticleJob(state);
+        EXPECT_FALSE(std::filesystem::exists("3/7/4.art"));
+        ASSERT_FALSE(window.statuses.empty());
+        EXPECT_EQ(window.statuses.back(), c.text);
+        EXPECT_EQ(window.view.toPlainText().toStdString(), c.text);
+        EXPECT_EQ(window.titles, std::vector<std::string>{"Read me first"});
+    }
+    SetTimeLimits({});
 }
 
 TEST_F(ArticleFetchTest, WindowClosedBeforeTheJobRunsIsLeftAlone) {

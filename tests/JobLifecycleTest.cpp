@@ -250,7 +250,8 @@ TEST(JobLifecycleTest, AReplyThatStallsKeepsWhatArrived) {
     EXPECT_EQ(ReadFile("3/tarvel.net"), arrived);
     EXPECT_EQ(window.texts(), (std::vector<std::string>{"0First", "1Second"}));
     EXPECT_TRUE(fs::is_directory("3/1"));
-    EXPECT_EQ(window.statusLine, "Information Loaded OK");
+    // The list is not the whole menu, and the status line must not read as if it were.
+    EXPECT_EQ(window.statusLine, "Reply from " + hostAt(peer->port()) + " broken off");
     EXPECT_EQ(freeSlots(), activeConnectionSlots.load());
 }
 

@@ -79,4 +79,37 @@ TEST(LoneDotFilterTest, ThreeWaySplitsOfTheTerminatorAcrossChunks) {
         }
 }
 
+// A dot line the server sent more after is text: resumed after every dot line, the filter
+// gives the stream back whole, wherever it was split, and stops at each dot line on the way.
+TEST(LoneDotFilterTest, ResumingAfterEveryDotLineGivesBackTheWholeStream) {
+    const auto resumed = [](const std::vector<std::string> &pieces, int &stops) {
+        LoneDotFilter f;
+        std::string text;
+        const LoneDotFilter::Sink sink = [&](const char *d, std::size_t n) { text.append(d, n); };
+        for (const auto &p : pieces)
+            for (std::size_t from = 0; f.feed(p.data() + from, p.size() - from, sink);) {
+                from += f.endInChunk();
+                ++stops;
+                f.resume(sink);
+            }
+        return text + std::string(f.heldBack());
+    };
+    std::vector<Case> cases = kCases;
+    cases.push_back({"dot lines back to back", ".\r\n.\r\n.\r\nx\r\n.\r\n", "", true});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int expected = 0;
+        const std::string framed = "\r\n" + c.stream;
+        for (auto at = framed.find("\r\n.\r\n"); at != std::string::npos;
+             at = framed.find("\r\n.\r\n", at + 1))
+            ++expected;
+        for (size_t cut = 0; cut <= c.stream.size(); ++cut) {
+            int stops = 0;
+            EXPECT_EQ(resumed({c.stream.substr(0, cut), c.stream.substr(cut)}, stops), c.stream)
+                << "cut at " << cut;
+            EXPECT_EQ(stops, expected) << "cut at " << cut;
+        }
+    }
+}
+
 } // namespace

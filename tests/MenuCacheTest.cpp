@@ -7,9 +7,11 @@
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMenuWindow.h"
+#include "transport/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -149,14 +151,78 @@ TEST_F(MenuCacheTest, WindowsBelowARefreshedMenuStillLoadTheirMenus) {
     EXPECT_EQ(again.texts()[0], "0Deep text");
 }
 
-TEST_F(MenuCacheTest, UnreachableServerLeavesAnEmptyListAndTheTitle) {
+// A server that cannot be had must look like one, on the first load and on a refresh: the
+// reason stays in the status line, the list stays empty and the main window keeps the title
+// of the last server that answered.
+TEST_F(MenuCacheTest, AFailedFetchSaysWhyAndLeavesTheTitleAlone) {
+    RefusingPort refusing;
+    const std::string refused = "127.0.0.1:" + std::to_string(refusing.port());
+    const auto silentScript = [] {
+        return std::vector<PeerStep>{peer::readLine(), peer::awaitClientClose(10000)};
+    };
+    SetTimeLimits({kConnectTimeLimit, std::chrono::milliseconds(300)});
+    for (const bool refreshing : {false, true}) {
+        ScriptedPeer silent(silentScript());
+        const std::string quiet = "127.0.0.1:" + std::to_string(silent.port());
+        const std::pair<std::string, std::string> cases[] = {
+            {"no-such-host.invalid", "Host no-such-host.invalid not found"},
+            {"no-such-host.invalid:7070", "Host no-such-host.invalid:7070 not found"},
+            {refused, "Cannot connect to " + refused},
+            {quiet, "No reply from " + quiet},
+        };
+        for (const auto &[server, text] : cases) {
+            SCOPED_TRACE(text + (refreshing ? " (refresh)" : ""));
+            fs::remove_all("3");
+            fs::create_directory("3");
+            if (refreshing)
+                WriteFile("3/tarvel.net", "1Old\t/old\th\t70\r\n");
+            frame.title = "Tarvel for OS/2 - earlier.example";
+            TestMenuWindow window("3/");
+            SetShortText(window.state->hostName, server);
+            refreshing ? refresh(window) : populate(window);
+            EXPECT_EQ(window.statusLine, text);
+            EXPECT_EQ(window.list.rowCount(), 0);
+            EXPECT_EQ(
+                std::count(window.statuses.begin(), window.statuses.end(), "Information Loaded OK"),
+                0);
+            EXPECT_EQ(frame.title, "Tarvel for OS/2 - earlier.example");
+            EXPECT_EQ(window.state->busy.load(), 0);
+            EXPECT_FALSE(fs::exists("3/tarvel.net"));
+        }
+    }
+    SetTimeLimits({});
+}
+
+// What came before the server fell silent is listed, and the status line says the list is
+// not the whole menu.
+TEST_F(MenuCacheTest, AMenuThatStallsListsWhatCameAndSaysItBrokeOff) {
+    SetTimeLimits({kConnectTimeLimit, std::chrono::milliseconds(300)});
+    ScriptedPeer stalling({peer::readLine(), peer::send("1A\t/a\th\t70\r\n0B\t/b\th\t70\r\n"),
+                           peer::awaitClientClose(10000)});
     TestMenuWindow window("3/");
-    SetShortText(window.state->hostName, "127.0.0.1:1");
+    SetShortText(window.state->hostName, "127.0.0.1:" + std::to_string(stalling.port()));
     populate(window);
-    EXPECT_EQ(window.list.rowCount(), 0);
-    EXPECT_FALSE(fs::exists("3/tarvel.net"));
+    SetTimeLimits({});
+    EXPECT_EQ(window.texts(), (Rows{"1A", "0B"}));
+    EXPECT_EQ(window.statusLine,
+              "Reply from 127.0.0.1:" + std::to_string(stalling.port()) + " broken off");
+    EXPECT_EQ(frame.title, "Tarvel for OS/2 - 127.0.0.1"); // the server did answer
+}
+
+// A hand-written menu served as a file comes without escaping or terminator; a "." line in
+// its middle must not hide the items after it.
+TEST_F(MenuCacheTest, ADotLineInsideAServedMenuFileIsNotItsEnd) {
+    server.addFile("hand.txt", "0One\t/1\th\t70\n.\n0Two\t/2\th\t70\n1Three\t/3\th\t70\n");
+    auto parent = std::make_shared<GopherItem>();
+    parent->assign({"1", "Hand-made", "/hand.txt", "127.0.0.1", std::to_string(server.port())});
+    fs::create_directory("3/0");
+    TestMenuWindow window("3/0/");
+    window.state->parentItem = parent;
+    populate(window);
+    EXPECT_EQ(window.texts(), (Rows{"0One", "0Two", "1Three"}));
+    EXPECT_EQ(ReadFile("3/0/tarvel.net"),
+              "0One\t/1\th\t70\r\n.\r\n0Two\t/2\th\t70\r\n1Three\t/3\th\t70\r\n");
     EXPECT_EQ(window.statusLine, "Information Loaded OK");
-    EXPECT_EQ(frame.title, "Tarvel for OS/2 - 127.0.0.1");
 }
 
 TEST_F(MenuCacheTest, ShortLinesAreNoItemsAndTakeNoPosition) {

@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/SocketOps.h"
+#include "transport/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -71,15 +72,22 @@ TEST_F(ReceiveRoutinesTest, TextRepliesAreStoredUpToTheLoneDotLine) {
         {"lines ending in dots before the terminator", S::chunks({"a.\r\n.b\r\n..\r\n.\r\n"}),
          "a.\r\n.b\r\n..\r\n", 0},
         {"empty menu", S::chunks({".\r\n"}), "", 0},
-        {"bytes after the terminator", S::chunks({"a\r\n.\r\nnoise"}), "a\r\n", 0},
+        {"more after a dot line in the same chunk: it was text", S::chunks({"a\r\n.\r\nb\r\n"}),
+         "a\r\n.\r\nb\r\n", -4},
+        {"more after a dot line that ended a chunk: it was text",
+         S::chunks({"a\r\n.\r\n", "b\r\n.\r\n"}, 100), "a\r\n.\r\nb\r\n", 0},
+        {"a text dot line split across chunks, then the terminator",
+         S::chunks({"a\r\n.", "\r\nb\r\n", ".\r\n"}), "a\r\n.\r\nb\r\n", 0},
+        {"two text dot lines running into the terminator", S::chunks({".\r\n.\r\n", ".\r\n"}),
+         ".\r\n.\r\n", 0},
         {"closed without terminator", S::chunks({kMenu}), kMenu, -4},
         {"closed after half a terminator", S::chunks({kMenu + ".\r"}), kMenu + ".\r", -4},
         {"NUL bytes are stored", S::chunks({nul + nul, nul + ".\r\n"}), nul + nul + nul, 0},
         {"reset in the middle",
          {peer::readLine(), peer::send("part\r\n"), peer::pause(40), peer::reset()},
          "part\r\n",
-         -4},
-        {"closed before anything came", {peer::readLine(), peer::close()}, "<no file>", -4},
+         kReplyCut},
+        {"closed before anything came", {peer::readLine(), peer::close()}, "<no file>", kNoReply},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,8 +103,59 @@ TEST_F(ReceiveRoutinesTest, TextRepliesAreStoredUpToTheLoneDotLine) {
 TEST_F(ReceiveRoutinesTest, NothingReceivedLeavesAnOlderFileAlone) {
     WriteFile("k.art", "from an earlier fetch");
     const Outcome o = transfer({peer::readLine(), peer::close()}, fetchText());
-    EXPECT_EQ(o.result, -4);
+    EXPECT_EQ(o.result, kNoReply);
     EXPECT_EQ(o.file, "from an earlier fetch");
+}
+
+// A dot line that ends what has arrived is the end of the reply only when nothing follows
+// soon: a server that holds the connection open after it is not waited on for long, and
+// one that is merely slow with the rest is not cut short.
+TEST_F(ReceiveRoutinesTest, ADotLineEndsTheReplyOnlyWhenNothingFollowsSoon) {
+    using Clock = std::chrono::steady_clock;
+    const auto held = peer::awaitClientClose(10000);
+    struct Case {
+        const char *name;
+        std::vector<PeerStep> script;
+        std::string file;
+        int result;
+        int atMostMs;
+    } cases[] = {
+        {"terminator, then the connection held open",
+         {peer::readLine(), peer::send(kMenu + ".\r\n"), held},
+         kMenu,
+         0,
+         900},
+        {"a dot line, then more after 100 ms, then the terminator held open",
+         {peer::readLine(), peer::send("a\r\n.\r\n"), peer::pause(100), peer::send("b\r\n.\r\n"),
+          held},
+         "a\r\n.\r\nb\r\n",
+         0,
+         1600},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = Clock::now();
+        const Outcome o = transfer(std::move(c.script), fetchText());
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(o.file, c.file);
+        EXPECT_LT(took.count(), c.atMostMs);
+    }
+}
+
+// The receive time limit, told apart from a failed connection: before anything came the
+// server never answered; after some text the reply broke off and what came is kept.
+TEST_F(ReceiveRoutinesTest, ASilentServerIsToldApartFromOneThatAnswered) {
+    SetTimeLimits({kConnectTimeLimit, std::chrono::milliseconds(300)});
+    const auto held = peer::awaitClientClose(10000);
+    const Outcome silent = transfer({peer::readLine(), held}, fetchText());
+    const Outcome stalled = transfer({peer::readLine(), peer::send("part\r\n"), held}, fetchText());
+    SetTimeLimits({});
+    EXPECT_EQ(silent.result, kNoReply);
+    EXPECT_EQ(silent.file, "<no file>");
+    EXPECT_EQ(stalled.result, kReplyCut);
+    EXPECT_EQ(stalled.file, "part\r\n");
 }
 
 TEST_F(ReceiveRoutinesTest, ProgressCountsEveryByteOnTheWindowThread) {

@@ -27,4 +27,24 @@ TEST(ServerNameTest, APortMayFollowTheHost) {
     }
 }
 
+// Status texts name a server as a person would type it: the default port is left out.
+TEST(ServerNameTest, StatusTextsNameTheServerWithAPortOtherThan70) {
+    struct Case {
+        const char *host, *port, *label;
+    };
+    const Case cases[] = {
+        {"gopher.example", "70", "gopher.example"},
+        {"gopher.example", "", "gopher.example"},
+        {"gopher.example", "7070", "gopher.example:7070"},
+        {"127.0.0.1", "070", "127.0.0.1"},
+        {"::1", "7070", "[::1]:7070"},
+        {"::1", "70", "::1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ServerLabel(c.host, c.port), c.label) << c.host << " " << c.port;
+    EXPECT_EQ(OpenFailureText(-1, "x.invalid", "70"), "Host x.invalid not found");
+    EXPECT_EQ(OpenFailureText(-3, "h", "71"), "Cannot connect to h:71");
+    EXPECT_EQ(OpenFailureText(-2, "h", "70"), "Cannot connect to h");
+}
+
 } // namespace

@@ -65,6 +65,7 @@ bool LoneDotFilter::feed(const char *data, std::size_t length, const Sink &sink)
         // The line end before the dot belongs to the text.
         j.emit(carryVirtual_, hit + 2, sink);
         done_ = true;
+        endInChunk_ = hit + kPatternLength - carryLength_;
         return true;
     }
     const int keep = partialMatchAtEnd(j);
@@ -78,4 +79,16 @@ bool LoneDotFilter::feed(const char *data, std::size_t length, const Sink &sink)
     carryVirtual_ = std::max<int>(0, carryVirtual_ - static_cast<int>(keepFrom));
     carryLength_ = keep;
     return false;
+}
+
+void LoneDotFilter::resume(const Sink &sink) {
+    if (!done_)
+        return;
+    sink(".", 1);
+    // The dot line's CR LF is text not yet passed on, and may begin the next dot line.
+    carry_[0] = '\r';
+    carry_[1] = '\n';
+    carryLength_ = 2;
+    carryVirtual_ = 0;
+    done_ = false;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// Finds the end of a Gopher text reply: the first line that holds a single "." (CR LF "."
-// CR LF in the stream, or "." CR LF at its very start), wherever the chunks split it. The
-// bytes before the dot line are the text; the dot line and everything after it are not.
+// Finds the lone-dot lines of a Gopher text reply: lines that hold a single "." (CR LF "."
+// CR LF in the stream, or "." CR LF at its very start), wherever the chunks split them. The
+// bytes before a dot line are text. Whether the dot line ends the reply is the caller's to
+// judge: many servers send text files without escaping a "." line, so one the server sends
+// more after is text, and resume() takes the filter past it.
 
 #include <cstddef>
 #include <functional>
@@ -13,9 +15,17 @@ public:
     using Sink = std::function<void(const char *, std::size_t)>;
 
     // Passes the text bytes of the next chunk to `sink`, holding back the few bytes at its
-    // end that may yet turn out to start the dot line. Returns true once the dot line was
-    // seen; nothing of the stream after it is passed on.
+    // end that may yet turn out to start the dot line. Returns true once a dot line was
+    // seen; nothing of the stream after it is passed on until resume().
     bool feed(const char *data, std::size_t length, const Sink &sink);
+
+    // Where the dot line ended in the chunk whose feed() found it: the bytes from there on
+    // were not passed on.
+    std::size_t endInChunk() const { return endInChunk_; }
+
+    // The dot line found was text after all: passes its "." on and keeps its line end as
+    // the possible start of the next dot line. Feed the rest of the chunk afterwards.
+    void resume(const Sink &sink);
 
     // The held-back bytes, for a stream that ended without the dot line: they are text.
     std::string_view heldBack() const {
@@ -32,4 +42,5 @@ private:
     int carryLength_ = 2;
     int carryVirtual_ = 2;
     bool done_ = false;
+    std::size_t endInChunk_ = 0;
 };

@@ -85,6 +85,51 @@ private:
     bool final_ = false;
 };
 
+// Passes a text reply through the lone-dot filter and judges each dot line: one that ends
+// what has arrived, followed by a close or by nothing within a short wait, ends the reply;
+// one the server sends more after is a line of the text.
+class TextReply {
+public:
+    TextReply(int slot, const LoneDotFilter::Sink &write)
+        : slot_(slot)
+        , write_(write) {}
+
+    // Stores the chunk (which may be followed by more received into `buffer`); true once
+    // the reply has ended at a dot line.
+    bool take(const char *data, int length, char *buffer, Progress &progress) {
+        std::size_t from = 0;
+        while (filter_.feed(data + from, length - from, write_)) {
+            from += filter_.endInChunk();
+            if (from == static_cast<std::size_t>(length)) {
+                if (!NetAwaitData(slot_, kDotLineQuietMs))
+                    return true;
+                length = NetReceive(slot_, buffer, kChunkSize);
+                if (length <= 0)
+                    return true; // closed (or failed) right after the dot line
+                progress.add(length);
+                data = buffer;
+                from = 0;
+            }
+            filter_.resume(write_);
+        }
+        return false;
+    }
+
+    void flushHeldBack() {
+        const auto held = filter_.heldBack();
+        write_(held.data(), held.size());
+    }
+
+private:
+    // Long enough for the rest of a reply already on its way, short enough that a server
+    // which sends the dot line and holds the connection open is not waited on for long.
+    static constexpr int kDotLineQuietMs = 500;
+
+    int slot_;
+    const LoneDotFilter::Sink &write_;
+    LoneDotFilter filter_;
+};
+
 } // namespace
 
 namespace detail {
@@ -96,9 +141,9 @@ int NetFetchText(const WindowHandle &window, int slot, const char *selector, con
     char chunk[kChunkSize + 1];
     const int length = NetReceive(slot, chunk, kChunkSize);
     if (length <= 0)
-        return -4; // an older file of that name stays as it was
+        return kNoReply; // an older file of that name stays as it was
     chunk[length] = '\0';
-    return NetStoreText(window, slot, path, length, chunk) < 0 ? -4 : 0;
+    return NetStoreText(window, slot, path, length, chunk);
 }
 
 int NetStoreText(const WindowHandle &window, int slot, const char *path, int length,
@@ -109,21 +154,21 @@ int NetStoreText(const WindowHandle &window, int slot, const char *path, int len
     const LoneDotFilter::Sink write = [f](const char *data, std::size_t n) {
         std::fwrite(data, 1, n, f);
     };
-    LoneDotFilter filter;
+    TextReply reply(slot, write);
     Progress progress(window);
     char buffer[kChunkSize + 1];
     const char *current = chunk;
     int result = 0;
     for (;;) {
         progress.add(length);
-        if (filter.feed(current, length, write))
+        if (reply.take(current, length, buffer, progress))
             break;
         length = NetReceive(slot, buffer, kChunkSize);
         if (length <= 0) {
-            // Ended without the dot line: what looked like its start is text after all.
-            const auto held = filter.heldBack();
-            write(held.data(), held.size());
-            result = -4;
+            // Ended without a dot line: what looked like the start of one is text after all.
+            reply.flushHeldBack();
+            // Many servers close a text file without a dot line: that is its whole reply.
+            result = length == 0 ? -4 : kReplyCut;
             break;
         }
         buffer[length] = '\0';

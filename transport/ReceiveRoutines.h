@@ -10,9 +10,16 @@
 // The unit of storing, terminator detection and progress.
 constexpr int kChunkSize = 512;
 
-// Sends selector + CR LF and stores the text reply up to its lone-dot line. 0 when the dot
-// line was seen; -4 when nothing came, the connection ended first (what came is in the
-// file), or the file could not be written. Progress goes to `window` as UM_STATUS.
+// Results of NetFetchText besides 0 and -4.
+constexpr int kNoReply = -5;  // nothing came: the time limit ran out, or the server closed
+constexpr int kReplyCut = -6; // the time limit ran out or the connection failed part-way
+
+// Sends selector + CR LF and stores the text reply up to its lone-dot line: a "." line
+// ends the reply only when the server closes or sends nothing more for about half a
+// second after it; a "." line with more after it is text and is stored. 0 when the reply
+// ended at a dot line; -4 when the server closed without one (the whole reply is in the
+// file) or the file could not be written; kNoReply (an older file of that name stays as it
+// was); kReplyCut (what came is in the file). Progress goes to `window` as UM_STATUS.
 int NetFetchText(const WindowHandle &window, int slot, const char *selector, const char *path);
 
 // The storing half of NetFetchText, which hands it the first chunk (`length` bytes).

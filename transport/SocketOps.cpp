@@ -131,14 +131,17 @@ int connectAny(int slot, addrinfo *addresses, int port, int *socketOut) {
     return result;
 }
 
-// Waits for the next bytes of a transfer: true once there are some (or the peer closed),
-// false when nothing came within the receive limit or the holder's window has closed.
-bool awaitData(int slot, int s) {
+// Waits for the next bytes of a transfer: 1 once there are some (or the peer closed),
+// kReceiveTimedOut when nothing came within the receive limit, -1 when the holder's window
+// has closed or the wait failed.
+int awaitData(int slot, int s) {
     const auto limit = CurrentTimeLimits().receive;
     const WaitResult waited = waitForSocket(slot, s, POLLIN, Clock::now() + limit);
-    if (waited == WaitResult::TimedOut)
+    if (waited == WaitResult::TimedOut) {
         LogMessage("NetReceive:Nothing received for %ld ms", static_cast<long>(limit.count()));
-    return waited == WaitResult::Ready;
+        return kReceiveTimedOut;
+    }
+    return waited == WaitResult::Ready ? 1 : -1;
 }
 
 ssize_t receiveRetrying(int s, char *buffer, size_t length, int flags) {
@@ -228,8 +231,8 @@ int NetReceive(int slot, char *buffer, int length) {
             return r;
         }
         b.begin = b.end = 0;
-        if (!awaitData(slot, s))
-            return -1;
+        if (const int waited = awaitData(slot, s); waited < 0)
+            return waited;
         const ssize_t n = receiveRetrying(s, b.data.get(), kReadAhead, 0);
         if (n <= 0)
             return static_cast<int>(n);

@@ -11,11 +11,15 @@ int NetOpenConnection(int slot, int port, const char *host);
 // Sends the whole text (without its NUL); returns the bytes sent or a negative value.
 int NetSendText(int slot, const char *text);
 
+// What NetReceive gives for a wait that saw nothing for the receive time limit: a silent
+// server, told apart from a connection that failed.
+constexpr int kReceiveTimedOut = -2;
+
 // Receives at most `length` bytes, exactly as one blocking receive of that size would:
 // the count (> 0), 0 once the peer has closed, negative on error. The socket is read in
 // larger pieces underneath; a short result still means the data ran out there. A wait
-// that sees nothing for the receive time limit, and any receive once the holder's window
-// has closed, end as an error.
+// that sees nothing for the receive time limit ends as kReceiveTimedOut; any receive once
+// the holder's window has closed ends as an error (-1).
 int NetReceive(int slot, char *buffer, int length);
 
 // Waits at most `ms` for something to receive on the slot: true when bytes are waiting

@@ -149,3 +149,19 @@ UnansweredPort::~UnansweredPort() {
         ::close(s);
     ::close(listener_);
 }
+
+RefusingPort::RefusingPort() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(socket_, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        throw std::runtime_error("cannot bind");
+    port_ = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort() {
+    ::close(socket_);
+}
