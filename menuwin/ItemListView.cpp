@@ -75,6 +75,19 @@ void ItemListView::setModel(QAbstractItemModel *model) {
     }
 }
 
+// Qt works out the area a change covers row by row, which for the whole of a list of a million
+// records holds the window up for a noticeable time; a change of more rows than a screen shows
+// repaints what is on the screen instead.
+void ItemListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                               const QList<int> &roles) {
+    constexpr int kRowsWorthLocating = 256;
+    if (bottomRight.row() - topLeft.row() > kRowsWorthLocating) {
+        viewport()->update();
+        return;
+    }
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
 RecordListModel *ItemListView::recordModel() const {
     return dynamic_cast<RecordListModel *>(model());
 }

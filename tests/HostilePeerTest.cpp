@@ -16,7 +16,7 @@
 #include "transport/TimeLimits.h"
 
 #include <QElapsedTimer>
-#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -175,15 +175,20 @@ TEST_F(HostilePeerTest, MenusLoadWhatCanBeLoadedAndSayWhatHappened) {
          2,
          "Information Loaded OK"},
         {"one byte every two seconds", drip("iAB\n"), 0, "Information Loaded OK"},
+        {"an empty reply", reply(""), 0, "No reply from %s"},
         {"silence", silence(), 0, "No reply from %s"},
     };
     for (const MenuCase &c : cases) {
+        if (getenv("HOSTILE_CASE") && !strstr(c.name, getenv("HOSTILE_CASE"))) continue;
         SCOPED_TRACE(c.name);
+        fs::remove_all("3");
+        fs::create_directory("3");
         ScriptedPeer server(c.script);
         BlockWatch watch;
         MenuWindow &window = openRoot(server.port());
         ASSERT_TRUE(ServeUntil([&] { return menuDone(window); }, 60000));
         EXPECT_EQ(window.items()->rowCount(), c.rows);
+        if (getenv("HOSTILE_DEBUG")) for (int r = 0; r < std::min(5, window.items()->rowCount()); ++r) fprintf(stderr, "row %d: [%s] [%s]\n", r, window.items()->record(r)->type(), window.items()->record(r)->display());
         const std::string host = "127.0.0.1:" + std::to_string(server.port());
         std::string status = c.status;
         if (const auto at = status.find("%s"); at != std::string::npos)
@@ -214,7 +219,7 @@ TEST_F(HostilePeerTest, DocumentsShowWhatCameAndNeverFreezeTheWindow) {
          {peer::readLine(), peer::send("first\r\nsec"), peer::pause(100), peer::reset()},
          "first\nsec\n",
          0},
-        {"an empty reply", reply(""), "", 0},
+        {"an empty reply", reply(""), "No reply from %s", 0},
         {"one byte every two seconds", drip("ab\n"), "ab\n\n", 0},
         {"silence", silence(), "No reply from %s", 0},
     };
