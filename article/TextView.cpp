@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -15,6 +16,11 @@ namespace {
 
 // Gopher documents that use tabs were laid out for terminals with a stop every 8 columns.
 constexpr int kTabColumns = 8;
+
+// A loaded document's lines go into blocks of at most about this many characters or this
+// many lines: a block is laid out as a whole whenever a line of it shows.
+constexpr qsizetype kBlockLength = 4096;
+constexpr int kBlockLines = 64;
 
 } // namespace
 
@@ -98,6 +104,7 @@ void TextView::beginLoad() {
     // Keeps the scroll range from laying out the last page of the document at every insert.
     setCenterOnScroll(true);
     loadStart_ = textCursor().position();
+    loadBlockLength_ = loadBlockLines_ = 0;
     loadCursor_ = QTextCursor(document());
     loadCursor_.setPosition(loadStart_);
 }
@@ -107,18 +114,18 @@ void TextView::insertLoaded(std::string_view bytes) {
     const QTextCursor own = textCursor();
     const int before = loadCursor_.position();
     const bool atInsert = !own.hasSelection() && own.position() == before;
-    const int firstBlock = loadCursor_.blockNumber();
-    const QString text = DecodeDocumentText(bytes);
+    const int firstLine = loadCursor_.block().firstLineNumber();
+    // The layout would have the whole view repainted after every chunk, though most chunks
+    // go in below what the view shows, and a screen of long lines takes long to paint. Only
+    // the scroll range needs to follow, and the screen if it shows the end.
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
     {
-        // The layout would have the whole view repainted after every chunk, though most
-        // chunks go in below what the view shows, and a screen of long lines takes long to
-        // paint. Only the scroll range needs to follow, and the screen if it shows the end.
-        QAbstractTextDocumentLayout *layout = document()->documentLayout();
         const QSignalBlocker quiet(layout);
-        loadCursor_.insertText(text);
-        emit layout->documentSizeChanged(layout->documentSize());
+        loadCursor_.insertText(groupLines(DecodeDocumentText(bytes)));
+        countLines(document()->findBlock(before));
     }
-    if (showsBlock(firstBlock))
+    emit layout->documentSizeChanged(layout->documentSize());
+    if (showsLine(firstLine))
         viewport()->update();
     if (atInsert && textCursor().position() != before) {
         QTextCursor back(document());
@@ -127,10 +134,54 @@ void TextView::insertLoaded(std::string_view bytes) {
     }
 }
 
-// Without word wrap every block of the view is one line high.
-bool TextView::showsBlock(int block) const {
+// A block of the document costs some hundred bytes and a few microseconds to insert, more
+// than a line of text does itself. So a loaded document goes in as blocks of many lines,
+// each line ended by a line separator, which the view shows as a line break like any other
+// (and turns back into a line feed in the plain text it gives out).
+QString TextView::groupLines(QString text) {
+    qsizetype out = 0;
+    const qsizetype size = text.size();
+    QChar *chars = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = chars[i];
+        const bool lineEnd = c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+        if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
+            continue; // a CR LF is one line end
+        if (!lineEnd) {
+            chars[out++] = c;
+            ++loadBlockLength_;
+            continue;
+        }
+        const bool blockFull = loadBlockLength_ >= kBlockLength || ++loadBlockLines_ >= kBlockLines;
+        chars[out++] = blockFull ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator);
+        if (blockFull)
+            loadBlockLength_ = loadBlockLines_ = 0;
+    }
+    text.truncate(out);
+    return text;
+}
+
+// Until a block is laid out the layout counts it as one line, and a block of many lines
+// would make the scroll range too short: each block gets its true count.
+void TextView::countLines(QTextBlock block) {
+    for (; block.isValid(); block = block.next())
+        block.setLineCount(static_cast<int>(block.text().count(QChar::LineSeparator)) + 1);
+}
+
+// A new width has the layout forget all line counts.
+void TextView::resizeEvent(QResizeEvent *event) {
+    QPlainTextEdit::resizeEvent(event);
+    if (event->oldSize().width() == event->size().width())
+        return;
+    countLines(document()->firstBlock());
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+}
+
+// Without word wrap every line of the view is one line spacing high.
+bool TextView::showsLine(int line) const {
     const int lineHeight = std::max(1, fontMetrics().lineSpacing());
-    return block <= firstVisibleBlock().blockNumber() + viewport()->height() / lineHeight + 1;
+    return line <= firstVisibleBlock().firstLineNumber() + viewport()->height() / lineHeight + 1;
 }
 
 // The end of a load puts the cursor where the loader says, unless the person has moved it

@@ -14,6 +14,7 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <string_view>
@@ -30,13 +31,16 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void updateTabStops();
     void beginLoad();
     void insertLoaded(std::string_view bytes);
     void endLoadSelection(int anchor, int position);
-    bool showsBlock(int block) const;
+    bool showsLine(int line) const;
+    QString groupLines(QString text);
+    static void countLines(QTextBlock block);
 
     // While a job loads the view (refresh off), its text goes in chunk by chunk at the end
     // of the document through a cursor of its own, so the view shows the document from the
@@ -46,4 +50,7 @@ private:
     QTextCursor loadCursor_;
     // Where the person's cursor stood when the load began; the load leaves it there.
     int loadStart_ = 0;
+    // Characters and lines of the last block so far.
+    qsizetype loadBlockLength_ = 0;
+    int loadBlockLines_ = 0;
 };

@@ -274,7 +274,7 @@ TEST(PopulateTextViewTest, TheViewShowsTextWhileItFillsAndKeepsTheReadersPlace) 
         RunJobServingMessages([&] { PopulateTextView(handle, "doc.txt", kPlainTextMode); });
         ASSERT_GT(view.inserts, 2);
         EXPECT_EQ(view.shownWhileLoading, "line 0\nline 1\n");
-        EXPECT_EQ(view.document()->blockCount(), 100002);
+        EXPECT_EQ(view.document()->lineCount(), 100002);
         if (readOn) {
             EXPECT_GT(view.scrolledTo, 0);
             EXPECT_EQ(view.textCursor().position(), 30);
