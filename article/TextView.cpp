@@ -82,7 +82,7 @@ MsgResult TextView::handleMessage(int msg, MsgParam p1, MsgParam p2) {
         loadCursor_ = QTextCursor();
         setCenterOnScroll(false);
         setUndoRedoEnabled(true);
-        viewport()->update();
+        // The view has shown every chunk as it came: nothing is left to repaint.
         return 1;
     case MLM_SETFOCUS:
         setFocus(Qt::OtherFocusReason);
@@ -125,8 +125,7 @@ void TextView::insertLoaded(std::string_view bytes) {
         countLines(document()->findBlock(before));
     }
     emit layout->documentSizeChanged(layout->documentSize());
-    if (showsLine(firstLine))
-        viewport()->update();
+    repaintFrom(firstLine);
     if (atInsert && textCursor().position() != before) {
         QTextCursor back(document());
         back.setPosition(before);
@@ -178,10 +177,14 @@ void TextView::resizeEvent(QResizeEvent *event) {
     emit layout->documentSizeChanged(layout->documentSize());
 }
 
-// Without word wrap every line of the view is one line spacing high.
-bool TextView::showsLine(int line) const {
+// Repaints what the view shows from `line` on, if it shows that line. Without word wrap
+// every line is one line spacing high; one line more is taken for rounding.
+void TextView::repaintFrom(int line) {
     const int lineHeight = std::max(1, fontMetrics().lineSpacing());
-    return line <= firstVisibleBlock().firstLineNumber() + viewport()->height() / lineHeight + 1;
+    const int top = static_cast<int>(contentOffset().y()) +
+                    (line - firstVisibleBlock().firstLineNumber() - 1) * lineHeight;
+    if (top < viewport()->height())
+        viewport()->update(0, std::max(0, top), viewport()->width(), viewport()->height());
 }
 
 // The end of a load puts the cursor where the loader says, unless the person has moved it

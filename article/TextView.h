@@ -38,7 +38,7 @@ private:
     void beginLoad();
     void insertLoaded(std::string_view bytes);
     void endLoadSelection(int anchor, int position);
-    bool showsLine(int line) const;
+    void repaintFrom(int line);
     QString groupLines(QString text);
     static void countLines(QTextBlock block);
 

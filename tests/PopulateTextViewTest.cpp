@@ -6,7 +6,9 @@
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 
+#include <QClipboard>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -230,8 +232,13 @@ TEST(PopulateTextViewTest, RealViewHoldsTheWholeDocumentAfterAChunkedFill) {
     const WindowHandle handle = view.handle();
     RunJobServingMessages([&] { PopulateTextView(handle, "doc.txt", kPlainTextMode); });
     EXPECT_TRUE(view.toPlainText() == expected);
+    EXPECT_EQ(view.document()->lineCount(), expected.count(u'\n') + 1);
     EXPECT_EQ(view.textCursor().position(), 0);
     EXPECT_FALSE(view.document()->isUndoAvailable());
+    // What the person copies has plain line feeds too.
+    view.selectAll();
+    view.copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == expected);
 }
 
 // The view shows the first chunk at once. A person who reads on meanwhile (moves the cursor,
