@@ -233,6 +233,14 @@ TEST(PopulateTextViewTest, RealViewHoldsTheWholeDocumentAfterAChunkedFill) {
     RunJobServingMessages([&] { PopulateTextView(handle, "doc.txt", kPlainTextMode); });
     EXPECT_TRUE(view.toPlainText() == expected);
     EXPECT_EQ(view.document()->lineCount(), expected.count(u'\n') + 1);
+    // A new width has the layout count again; the scroll range still reaches the last line.
+    view.resize(600, 300);
+    ServeMessagesFor(20);
+    EXPECT_EQ(view.document()->lineCount(), expected.count(u'\n') + 1);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    const QPoint bottomLeft(2, view.viewport()->height() - 4);
+    EXPECT_GT(view.cursorForPosition(bottomLeft).position(),
+              view.document()->characterCount() - 40);
     EXPECT_EQ(view.textCursor().position(), 0);
     EXPECT_FALSE(view.document()->isUndoAvailable());
     // What the person copies has plain line feeds too.
