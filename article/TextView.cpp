@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -30,6 +31,8 @@ TextView::TextView(QWidget *parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setWordWrapMode(QTextOption::NoWrap);
     updateTabStops();
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { forgetLineCounts(position, added); });
 }
 
 // Jobs must not reach a view that is half gone.
@@ -121,8 +124,10 @@ void TextView::insertLoaded(std::string_view bytes) {
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
     {
         const QSignalBlocker quiet(layout);
+        inserting_ = true;
         loadCursor_.insertText(groupLines(DecodeDocumentText(bytes)));
-        countLines(document()->findBlock(before));
+        inserting_ = false;
+        countLines(document()->findBlock(before), true);
     }
     emit layout->documentSizeChanged(layout->documentSize());
     repaintFrom(firstLine);
@@ -161,10 +166,26 @@ QString TextView::groupLines(QString text) {
 }
 
 // Until a block is laid out the layout counts it as one line, and a block of many lines
-// would make the scroll range too short: each block gets its true count.
-void TextView::countLines(QTextBlock block) {
-    for (; block.isValid(); block = block.next())
-        block.setLineCount(static_cast<int>(block.text().count(QChar::LineSeparator)) + 1);
+// would make the scroll range too short: each block gets its true count. The count is kept
+// in the block's user state too, so that a new width, which has the layout forget all counts,
+// costs no pass over the text; an edit has a block count afresh.
+void TextView::countLines(QTextBlock block, bool fresh) {
+    for (; block.isValid(); block = block.next()) {
+        int lines = block.userState();
+        if (fresh || lines < 1) {
+            lines = static_cast<int>(block.text().count(QChar::LineSeparator)) + 1;
+            block.setUserState(lines);
+        }
+        block.setLineCount(lines);
+    }
+}
+
+void TextView::forgetLineCounts(int position, int added) {
+    if (inserting_)
+        return;
+    for (QTextBlock block = document()->findBlock(position);
+         block.isValid() && block.position() <= position + added; block = block.next())
+        block.setUserState(-1);
 }
 
 // A new width has the layout forget all line counts.
@@ -172,7 +193,7 @@ void TextView::resizeEvent(QResizeEvent *event) {
     QPlainTextEdit::resizeEvent(event);
     if (event->oldSize().width() == event->size().width())
         return;
-    countLines(document()->firstBlock());
+    countLines(document()->firstBlock(), false);
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
     emit layout->documentSizeChanged(layout->documentSize());
 }

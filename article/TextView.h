@@ -40,7 +40,8 @@ private:
     void endLoadSelection(int anchor, int position);
     void repaintFrom(int line);
     QString groupLines(QString text);
-    static void countLines(QTextBlock block);
+    static void countLines(QTextBlock block, bool fresh);
+    void forgetLineCounts(int position, int added);
 
     // While a job loads the view (refresh off), its text goes in chunk by chunk at the end
     // of the document through a cursor of its own, so the view shows the document from the
@@ -53,4 +54,6 @@ private:
     // Characters and lines of the last block so far.
     qsizetype loadBlockLength_ = 0;
     int loadBlockLines_ = 0;
+    // The load's own insert is under way; other changes are edits.
+    bool inserting_ = false;
 };

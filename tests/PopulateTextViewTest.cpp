@@ -232,6 +232,8 @@ TEST(PopulateTextViewTest, RealViewHoldsTheWholeDocumentAfterAChunkedFill) {
     const WindowHandle handle = view.handle();
     RunJobServingMessages([&] { PopulateTextView(handle, "doc.txt", kPlainTextMode); });
     EXPECT_TRUE(view.toPlainText() == expected);
+    EXPECT_EQ(view.textCursor().position(), 0);
+    EXPECT_FALSE(view.document()->isUndoAvailable());
     EXPECT_EQ(view.document()->lineCount(), expected.count(u'\n') + 1);
     // A new width has the layout count again; the scroll range still reaches the last line.
     view.resize(600, 300);
@@ -241,8 +243,14 @@ TEST(PopulateTextViewTest, RealViewHoldsTheWholeDocumentAfterAChunkedFill) {
     const QPoint bottomLeft(2, view.viewport()->height() - 4);
     EXPECT_GT(view.cursorForPosition(bottomLeft).position(),
               view.document()->characterCount() - 40);
-    EXPECT_EQ(view.textCursor().position(), 0);
-    EXPECT_FALSE(view.document()->isUndoAvailable());
+    // A line broken in two by the person, then another width: one line more.
+    QTextCursor edit(view.document());
+    edit.setPosition(3);
+    edit.insertText("\n");
+    view.resize(500, 300);
+    ServeMessagesFor(20);
+    EXPECT_EQ(view.document()->lineCount(), expected.count(u'\n') + 2);
+    edit.deletePreviousChar();
     // What the person copies has plain line feeds too.
     view.selectAll();
     view.copy();
