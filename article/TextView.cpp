@@ -1,9 +1,15 @@
 #include "article/TextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -11,6 +17,11 @@ namespace {
 
 // Gopher documents that use tabs were laid out for terminals with a stop every 8 columns.
 constexpr int kTabColumns = 8;
+
+// A loaded document's lines go into blocks of at most about this many characters or this
+// many lines: a block is laid out as a whole whenever a line of it shows.
+constexpr qsizetype kBlockLength = 4096;
+constexpr int kBlockLines = 64;
 
 } // namespace
 
@@ -20,6 +31,8 @@ TextView::TextView(QWidget *parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setWordWrapMode(QTextOption::NoWrap);
     updateTabStops();
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { forgetLineCounts(position, added); });
 }
 
 // Jobs must not reach a view that is half gone.
@@ -28,8 +41,6 @@ TextView::~TextView() {
 }
 
 MsgResult TextView::handleMessage(int msg, MsgParam p1, MsgParam p2) {
-    if (msg != MLM_INSERT)
-        applyHeldText(); // every other operation sees the whole text inserted so far
     switch (msg) {
     case MLM_QUERYTEXTLENGTH:
         return document()->characterCount() - 1; // without the document's closing separator
@@ -44,35 +55,37 @@ MsgResult TextView::handleMessage(int msg, MsgParam p1, MsgParam p2) {
         return end - start;
     }
     case MLM_DISABLEREFRESH:
-        refreshOff_ = true;
-        setUpdatesEnabled(false);
-        // The loaded text is the document, not an edit the user could take back; an undo
-        // record of a large document would also cost as much memory again.
-        setUndoRedoEnabled(false);
+        beginLoad();
         return 1;
     case MLM_INSERT:
         if (p1 && p2 > 0) {
             const std::string_view bytes(MsgText(p1), static_cast<std::size_t>(p2));
-            if (refreshOff_)
-                held_ += DecodeDocumentText(bytes);
+            if (loading_)
+                insertLoaded(bytes);
             else
                 insertBytes(bytes);
         }
         return 1;
     case MLM_SETSEL: {
         const int length = static_cast<int>(document()->characterCount() - 1);
+        const int anchor = static_cast<int>(std::clamp<MsgParam>(p1, 0, length));
+        const int position = static_cast<int>(std::clamp<MsgParam>(p2, 0, length));
+        if (loading_) {
+            endLoadSelection(anchor, position);
+            return 1;
+        }
         QTextCursor cursor(document());
-        cursor.setPosition(static_cast<int>(std::clamp<MsgParam>(p1, 0, length)));
-        cursor.setPosition(static_cast<int>(std::clamp<MsgParam>(p2, 0, length)),
-                           QTextCursor::KeepAnchor);
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
         setTextCursor(cursor);
         return 1;
     }
     case MLM_ENABLEREFRESH:
-        refreshOff_ = false;
+        loading_ = false;
+        loadCursor_ = QTextCursor();
+        setCenterOnScroll(false);
         setUndoRedoEnabled(true);
-        setUpdatesEnabled(true);
-        viewport()->update();
+        // The view has shown every chunk as it came: nothing is left to repaint.
         return 1;
     case MLM_SETFOCUS:
         setFocus(Qt::OtherFocusReason);
@@ -83,16 +96,130 @@ MsgResult TextView::handleMessage(int msg, MsgParam p1, MsgParam p2) {
 }
 
 void TextView::insertBytes(std::string_view bytes) {
-    applyHeldText();
     insertPlainText(DecodeDocumentText(bytes));
 }
 
-void TextView::applyHeldText() {
-    if (held_.isEmpty())
+void TextView::beginLoad() {
+    // The loaded text is the document, not an edit the person could take back; an undo
+    // record of a large document would also cost as much memory again.
+    setUndoRedoEnabled(false);
+    loading_ = true;
+    // Keeps the scroll range from laying out the last page of the document at every insert.
+    setCenterOnScroll(true);
+    loadStart_ = textCursor().position();
+    loadBlockLength_ = loadBlockLines_ = 0;
+    loadCursor_ = QTextCursor(document());
+    loadCursor_.setPosition(loadStart_);
+}
+
+void TextView::insertLoaded(std::string_view bytes) {
+    // A cursor where the text goes in would move along behind it; the person's stays put.
+    const QTextCursor own = textCursor();
+    const int before = loadCursor_.position();
+    const bool atInsert = !own.hasSelection() && own.position() == before;
+    const int firstLine = loadCursor_.block().firstLineNumber();
+    // The layout would have the whole view repainted after every chunk, though most chunks
+    // go in below what the view shows, and a screen of long lines takes long to paint. Only
+    // the scroll range needs to follow, and the screen if it shows the end.
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    {
+        const QSignalBlocker quiet(layout);
+        inserting_ = true;
+        loadCursor_.insertText(groupLines(DecodeDocumentText(bytes)));
+        inserting_ = false;
+        countLines(document()->findBlock(before), true);
+    }
+    emit layout->documentSizeChanged(layout->documentSize());
+    repaintFrom(firstLine);
+    if (atInsert && textCursor().position() != before) {
+        QTextCursor back(document());
+        back.setPosition(before);
+        setTextCursor(back);
+    }
+}
+
+// A block of the document costs some hundred bytes and a few microseconds to insert, more
+// than a line of text does itself. So a loaded document goes in as blocks of many lines,
+// each line ended by a line separator, which the view shows as a line break like any other
+// (and turns back into a line feed in the plain text it gives out).
+QString TextView::groupLines(QString text) {
+    qsizetype out = 0;
+    const qsizetype size = text.size();
+    QChar *chars = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = chars[i];
+        const bool lineEnd = c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+        if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
+            continue; // a CR LF is one line end
+        if (!lineEnd) {
+            chars[out++] = c;
+            ++loadBlockLength_;
+            continue;
+        }
+        const bool blockFull = loadBlockLength_ >= kBlockLength || ++loadBlockLines_ >= kBlockLines;
+        chars[out++] = blockFull ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator);
+        if (blockFull)
+            loadBlockLength_ = loadBlockLines_ = 0;
+    }
+    text.truncate(out);
+    return text;
+}
+
+// Until a block is laid out the layout counts it as one line, and a block of many lines
+// would make the scroll range too short: each block gets its true count. The count is kept
+// in the block's user state too, so that a new width, which has the layout forget all counts,
+// costs no pass over the text; an edit has a block count afresh.
+void TextView::countLines(QTextBlock block, bool fresh) {
+    for (; block.isValid(); block = block.next()) {
+        int lines = block.userState();
+        if (fresh || lines < 1) {
+            lines = static_cast<int>(block.text().count(QChar::LineSeparator)) + 1;
+            block.setUserState(lines);
+        }
+        block.setLineCount(lines);
+    }
+}
+
+void TextView::forgetLineCounts(int position, int added) {
+    if (inserting_)
         return;
-    QString text;
-    text.swap(held_);
-    insertPlainText(text);
+    for (QTextBlock block = document()->findBlock(position);
+         block.isValid() && block.position() <= position + added; block = block.next())
+        block.setUserState(-1);
+}
+
+// A new width has the layout forget all line counts.
+void TextView::resizeEvent(QResizeEvent *event) {
+    QPlainTextEdit::resizeEvent(event);
+    if (event->oldSize().width() == event->size().width())
+        return;
+    countLines(document()->firstBlock(), false);
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+}
+
+// Repaints what the view shows from `line` on, if it shows that line. Without word wrap
+// every line is one line spacing high; one line more is taken for rounding.
+void TextView::repaintFrom(int line) {
+    const int lineHeight = std::max(1, fontMetrics().lineSpacing());
+    const int top = static_cast<int>(contentOffset().y()) +
+                    (line - firstVisibleBlock().firstLineNumber() - 1) * lineHeight;
+    if (top < viewport()->height())
+        viewport()->update(0, std::max(0, top), viewport()->width(), viewport()->height());
+}
+
+// The end of a load puts the cursor where the loader says, unless the person has moved it
+// or scrolled while the view filled: then they are reading, and the view stays as it is.
+void TextView::endLoadSelection(int anchor, int position) {
+    const QTextCursor own = textCursor();
+    const bool untouched = !own.hasSelection() && own.position() == loadStart_ &&
+                           verticalScrollBar()->value() == 0 && horizontalScrollBar()->value() == 0;
+    if (!untouched)
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 void TextView::changeEvent(QEvent *event) {

@@ -14,6 +14,8 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <string_view>
 
@@ -29,15 +31,29 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void updateTabStops();
-    void applyHeldText();
+    void beginLoad();
+    void insertLoaded(std::string_view bytes);
+    void endLoadSelection(int anchor, int position);
+    void repaintFrom(int line);
+    QString groupLines(QString text);
+    static void countLines(QTextBlock block, bool fresh);
+    void forgetLineCounts(int position, int added);
 
-    // While refresh is off, inserted text is held here and goes into the document in one
-    // piece when it is needed. Each insert into a document that a view shows costs time in
-    // proportion to the whole document, so chunk by chunk a large document would load in
-    // time growing with the square of its size.
-    bool refreshOff_ = false;
-    QString held_;
+    // While a job loads the view (refresh off), its text goes in chunk by chunk at the end
+    // of the document through a cursor of its own, so the view shows the document from the
+    // first chunk on and the person can read, scroll and move the cursor meanwhile. An
+    // insert at the end costs time in proportion to the chunk, not to the document.
+    bool loading_ = false;
+    QTextCursor loadCursor_;
+    // Where the person's cursor stood when the load began; the load leaves it there.
+    int loadStart_ = 0;
+    // Characters and lines of the last block so far.
+    qsizetype loadBlockLength_ = 0;
+    int loadBlockLines_ = 0;
+    // The load's own insert is under way; other changes are edits.
+    bool inserting_ = false;
 };

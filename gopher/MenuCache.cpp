@@ -147,7 +147,7 @@ std::vector<long> listMenuFile(const MenuWindowState &state, const std::string &
     const long count = countItemLines(path);
     if (logCount)
         LogMessage("PopulateClientWindow:Allocating %ld records", count);
-    const ItemBatch batch = MakeItemBatch(static_cast<int>(count));
+    const ItemBatch batch = MakeItemBatch(count);
     if (!batch.records)
         return childMenus;
     const long filled = parseInto(state, path, batch.records.get(), childMenus);

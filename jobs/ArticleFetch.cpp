@@ -3,6 +3,7 @@
 #include "gopher/CacheTree.h"
 #include "gopher/MenuLine.h"
 #include "gopher/ServerName.h"
+#include "jobs/ViewLineReader.h"
 #include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "transport/ConnectionSlots.h"
@@ -19,9 +20,10 @@
 
 namespace {
 
-// Text reaches the view in chunks a little over this size rather than line by line: every
-// insert is a round trip to the window thread.
-constexpr std::size_t kFlushThreshold = 4608;
+// Text reaches the view in chunks of a little over this size. Every insert is a round trip
+// to the window thread, so chunks are large; each still goes into the view in a few
+// milliseconds, and the view shows the document from its first chunk on.
+constexpr std::size_t kFlushThreshold = 256 * 1024;
 
 void status(const WindowHandle &window, const char *text) {
     SendMsg(window, UM_STATUS, TextParam(text), 0);
@@ -40,13 +42,12 @@ void PopulateTextView(const WindowHandle &view, const std::string &fileName, int
             SendMsg(view, MLM_INSERT, TextParam(text.data()), static_cast<MsgParam>(text.size()));
         };
         std::string text;
-        text.reserve(kFlushThreshold + 1024);
-        std::string line;
+        text.reserve(kFlushThreshold + kLongestViewLine + 2);
         TextLineTransform transform(mode);
-        // Whole lines, however long: pieces of a long line taken as lines of their own would
-        // be read as headers or entry lines when they happen to begin with "+" or "-".
-        while (ReadWholeLine(file, line)) {
-            transform.append(text, line);
+        ViewLineReader reader(file);
+        ViewLineReader::Piece piece;
+        while (reader.next(piece)) {
+            transform.append(text, piece.text, piece.first, piece.broken);
             if (text.size() > kFlushThreshold) {
                 insert(text);
                 text.clear();

@@ -1,7 +1,6 @@
 #include "jobs/TextLineTransform.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -21,31 +20,53 @@ std::string_view entryValue(std::string_view line) {
     return line;
 }
 
-// The reply code at the start of a CSO line, as the decimal reading of its leading text.
-long replyCode(const std::string &line) {
-    return std::strtol(line.c_str(), nullptr, 10);
+// The reply code at the start of a CSO line, as the decimal reading of its leading text
+// (blanks, a sign, digits); only whether it is 102 or 200 matters.
+long replyCode(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r')))
+        ++i;
+    const bool negative = i < line.size() && line[i] == '-';
+    if (i < line.size() && (line[i] == '-' || line[i] == '+'))
+        ++i;
+    long code = 0;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && code < 1000; ++i)
+        code = code * 10 + (line[i] - '0');
+    return negative ? -code : code;
 }
 
 } // namespace
 
-void TextLineTransform::append(std::string &out, const std::string &line) {
+void TextLineTransform::append(std::string &out, std::string_view piece, bool first, bool broken) {
+    if (first)
+        appendFirst(out, piece);
+    else if (!hidden_ && mode_ >= kPlainTextMode && mode_ <= kPhoneBookMode)
+        out += piece;
+    if (broken && !hidden_ && mode_ >= kPlainTextMode && mode_ <= kPhoneBookMode)
+        out += '\n';
+}
+
+void TextLineTransform::appendFirst(std::string &out, std::string_view line) {
+    hidden_ = false;
     switch (mode_) {
     case kPlainTextMode:
         out += line;
         break;
     case kAttributeListingMode:
-        if (line[0] != '+') {
+        if (line.empty() || line[0] != '+') {
             beforeText_ = false;
             out += line;
-        } else if (!beforeText_) {
-            out += '\n'; // one empty line between attribute blocks
+        } else {
+            hidden_ = true;
+            if (!beforeText_)
+                out += '\n'; // one empty line between attribute blocks
         }
         break;
     case kPhoneBookMode:
-        if (line[0] == '-') {
+        if (!line.empty() && line[0] == '-') {
             out += entryValue(line);
         } else if (const long code = replyCode(line); code == 102 || code == 200) {
-            out.append(line, std::min<std::size_t>(4, line.size()));
+            out += line.substr(std::min<std::size_t>(4, line.size()));
         } else {
             out += line;
         }

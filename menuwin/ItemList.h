@@ -16,8 +16,9 @@ struct ItemBatch {
     int size = 0;
 };
 
-// A batch of `count` empty records; an empty batch for a count of 0 or less.
-ItemBatch MakeItemBatch(int count);
+// A batch of `count` empty records. An empty batch for a count of 0 or less and for one that
+// cannot be allocated: the menu then lists nothing.
+ItemBatch MakeItemBatch(long count);
 
 // Appends the first `count` records of the batch in one insertion, without repainting.
 // Returns the number inserted: 0 when the list is gone.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -121,8 +122,15 @@ int RecordTableModel<Record>::insertBatch(std::shared_ptr<Record[]> records, int
     if (!records || size <= 0)
         return 0;
     Record *first = records.get();
-    batches_.push_back({std::move(records), size});
-    return insertItemRecords(first, count);
+    try {
+        batches_.push_back({std::move(records), size});
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    const int inserted = insertItemRecords(first, count);
+    if (inserted == 0)
+        batches_.pop_back(); // nothing of it is listed
+    return inserted;
 }
 
 template <class Record>
@@ -140,9 +148,15 @@ int RecordTableModel<Record>::insertItemRecords(Record *first, int count) {
         return 0;
     const int offset = static_cast<int>(first - batch->records.get());
     count = std::min(count, batch->count - offset);
+    // Room for the rows before the views hear of them: a list too large for memory stays as
+    // it was rather than throw out of the window thread's event handling.
+    try {
+        rows_.reserve(rows_.size() + count);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
     const int row = static_cast<int>(rows_.size());
     beginInsertRows({}, row, row + count - 1);
-    rows_.reserve(rows_.size() + count);
     for (int i = 0; i < count; ++i)
         rows_.emplace_back(batch->records, first + i); // shares the batch's ownership
     endInsertRows();

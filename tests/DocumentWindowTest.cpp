@@ -12,6 +12,7 @@
 #include "shell/UiSeams.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
@@ -394,6 +395,27 @@ TEST_F(DocumentWindowTest, CloseDeletesTheCacheFileOnlyWithRemoveArticle) {
         close(window);
         EXPECT_EQ(std::filesystem::exists("3/0.art"), step.fileAfterClose) << step.removeArticle;
     }
+}
+
+// A served line of 150,000 bytes: the view shows it as lines of at most 64 KiB, cut on whole
+// characters; the cache file holds the line as the server sent it. (gophernicus folds long
+// lines of the files it serves, so a scripted server sends this one.)
+TEST_F(DocumentWindowTest, ALongServedLineIsShownInPiecesAndCachedWhole) {
+    const std::string e = "\xc3\xa9";
+    const std::string served = "title\r\n" + std::string(65535, 'a') + e +
+                               std::string(150000 - 65537, 'b') + "\r\nend\r\n";
+    ScriptedPeer server(ScriptedPeer::chunks({served.substr(0, 70000), served.substr(70000)}, 10));
+    std::filesystem::create_directories("3");
+    DocumentWindow *window =
+        open(TextItem("/long.txt", "127.0.0.1", server.port()), 0, QStringLiteral("title\n"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->view()->toPlainText() ==
+                QString::fromUtf8("title\n" + std::string(65535, 'a') + "\n" + e +
+                                  std::string(65534, 'b') + "\n" +
+                                  std::string(150000 - 65537 - 65534, 'b') + "\nend\n\n"));
+    EXPECT_TRUE(ReadFile("3/0.art") == served);
+    EXPECT_EQ(server.finish(), std::vector<std::string>{"/long.txt\r\n"});
+    close(window);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <malloc.h>
 
 #include <future>
@@ -163,5 +165,20 @@ TEST(ItemListModelTest, AHundredThousandItemsCostAboutThreeHundredBytesEach) {
     }
 }
 #endif
+
+// A menu of more items than memory holds lists nothing: the batch is empty, and the job goes
+// on to "Information Loaded OK" with an empty list rather than ending the program.
+TEST(ItemListModelTest, ABatchThatCannotBeAllocatedIsEmpty) {
+    for (const long count : {0L, -1L, static_cast<long>(INT_MAX), INT_MAX + 1L, LONG_MAX}) {
+        const ItemBatch batch = MakeItemBatch(count);
+        EXPECT_EQ(batch.records, nullptr) << count;
+        EXPECT_EQ(batch.size, 0) << count;
+    }
+    const ItemBatch small = MakeItemBatch(3);
+    ASSERT_NE(small.records, nullptr);
+    EXPECT_EQ(small.size, 3);
+    EXPECT_EQ(small.records[0].next, &small.records[1]);
+    EXPECT_EQ(small.records[2].next, nullptr);
+}
 
 } // namespace

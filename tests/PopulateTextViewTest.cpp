@@ -6,7 +6,10 @@
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 
+#include <QClipboard>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
@@ -107,7 +110,7 @@ TEST(PopulateTextViewTest, EmptiesFirstInsertsInChunksAndEndsAtTheStart) {
     RecordingView view;
     const std::string line = "A line of a long document, forty bytes\r\n";
     std::string file;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 30000; ++i)
         file += line;
     EXPECT_EQ(populate(view, file, kPlainTextMode), file + "\r\n");
 
@@ -118,10 +121,43 @@ TEST(PopulateTextViewTest, EmptiesFirstInsertsInChunksAndEndsAtTheStart) {
     EXPECT_EQ(view.ops[2], (Op{MLM_DISABLEREFRESH, 0, 0}));
     EXPECT_EQ(view.ops[view.ops.size() - 2], (Op{MLM_SETSEL, 0, 0}));
     EXPECT_EQ(view.ops.back(), (Op{MLM_ENABLEREFRESH, 0, 0}));
+    // Chunks of many whole lines: few round trips, and no line split between two inserts.
     ASSERT_GT(view.inserts.size(), 2u);
-    for (std::size_t i = 0; i + 1 < view.inserts.size(); ++i) {
-        EXPECT_GT(view.inserts[i].size(), 4608u);
-        EXPECT_LE(view.inserts[i].size(), 4608u + line.size());
+    EXPECT_LT(view.inserts.size(), 100u);
+    for (std::size_t i = 0; i + 1 < view.inserts.size(); ++i)
+        EXPECT_EQ(view.inserts[i].size() % line.size(), 0u) << i;
+}
+
+// A line longer than the view takes is shown as lines of at most 64 KiB, each cut on a whole
+// UTF-8 character and never inside a CR LF; the file is only read.
+TEST(PopulateTextViewTest, LongLinesShowAsLinesOf64KiB) {
+    constexpr std::size_t k = 64 * 1024;
+    const std::string e = "\xc3\xa9"; // two bytes of UTF-8
+    const std::string a(k - 1, 'a');
+    const std::string exact(k, 'x');
+    const std::string headerTail(70000, 'z');
+    const std::vector<Case> cases = {
+        {"a character across the cut goes whole into the next line", kPlainTextMode,
+         a + e + std::string(k, 'b') + "\r\nnext\r\n",
+         a + "\n" + e + std::string(k - 2, 'b') + "\n" + "bb\r\nnext\r\n\r\n"},
+        {"exactly 64 KiB before CR LF or LF stays one line", kPlainTextMode,
+         exact + "\r\n" + exact + "\n" + exact, exact + "\r\n" + exact + "\n" + exact + "\r\n"},
+        {"one more character is cut off, also before a CR", kPlainTextMode,
+         exact + "y\r\n" + exact + "\r", exact + "\ny\r\n" + exact + "\n\r\r\n"},
+        {"attributes: a long line's later piece is no header", kAttributeListingMode,
+         "+ADMIN:\r\n" + exact + "+plus\r\n", exact + "\n+plus\r\n\r\n"},
+        {"attributes: all of a long header is hidden", kAttributeListingMode,
+         "text\r\n+INFO: " + headerTail + "\r\nmore\r\n", "text\r\n\nmore\r\n\r\n"},
+        {"phone book: a long entry's later piece is no entry", kPhoneBookMode,
+         "-200:1:   " + std::string(k - 10, 'n') + "-200:2: x\r\n",
+         std::string(k - 10, 'n') + "\n-200:2: x\r\n\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RecordingView view;
+        EXPECT_TRUE(populate(view, c.file, c.mode) == c.shown);
+        EXPECT_TRUE(ReadFile("reply.txt") == c.file);
     }
 }
 
@@ -172,10 +208,111 @@ TEST(PopulateTextViewTest, RealViewShowsDecodedTextWithTheCursorAtTheStart) {
     EXPECT_EQ(view.toPlainText(), "\n");
 }
 
+// Filled chunk by chunk, the view ends with the document's text: every line, in order,
+// decoded line by line, with long lines broken and nothing doubled at the chunk seams.
+TEST(PopulateTextViewTest, RealViewHoldsTheWholeDocumentAfterAChunkedFill) {
+    TempDir dir;
+    std::string file;
+    QString expected;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string n = std::to_string(i);
+        file += "line " + n + "\tcaf\xc3\xa9\r\n" + "Latin-1 " + n + " caf\xe9\n";
+        expected +=
+            QString::fromUtf8("line " + n + "\tcaf\u00e9\n" + "Latin-1 " + n + " caf\u00e9\n");
+        if (i == 20000) {
+            file += std::string(100000, '#') + "\r\n";
+            expected += QString(65536, u'#') + u'\n' + QString(100000 - 65536, u'#') + u'\n';
+        }
+    }
+    expected += u'\n';
+    WriteFile("doc.txt", file);
+    TextView view;
+    view.resize(400, 300);
+    view.show();
+    const WindowHandle handle = view.handle();
+    RunJobServingMessages([&] { PopulateTextView(handle, "doc.txt", kPlainTextMode); });
+    EXPECT_TRUE(view.toPlainText() == expected);
+    EXPECT_EQ(view.textCursor().position(), 0);
+    EXPECT_FALSE(view.document()->isUndoAvailable());
+    EXPECT_EQ(view.document()->lineCount(), expected.count(u'\n') + 1);
+    // A new width has the layout count again; the scroll range still reaches the last line.
+    view.resize(600, 300);
+    ServeMessagesFor(20);
+    EXPECT_EQ(view.document()->lineCount(), expected.count(u'\n') + 1);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    const QPoint bottomLeft(2, view.viewport()->height() - 4);
+    EXPECT_GT(view.cursorForPosition(bottomLeft).position(),
+              view.document()->characterCount() - 40);
+    // A line broken in two by the person, then another width: one line more.
+    QTextCursor edit(view.document());
+    edit.setPosition(3);
+    edit.insertText("\n");
+    view.resize(500, 300);
+    ServeMessagesFor(20);
+    EXPECT_EQ(view.document()->lineCount(), expected.count(u'\n') + 2);
+    edit.deletePreviousChar();
+    // What the person copies has plain line feeds too.
+    view.selectAll();
+    view.copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == expected);
+}
+
+// The view shows the first chunk at once. A person who reads on meanwhile (moves the cursor,
+// scrolls) keeps the cursor and the place when the load ends.
+TEST(PopulateTextViewTest, TheViewShowsTextWhileItFillsAndKeepsTheReadersPlace) {
+    TempDir dir;
+    std::string file;
+    for (int i = 0; i < 100000; ++i)
+        file += "line " + std::to_string(i) + "\r\n";
+    WriteFile("doc.txt", file);
+
+    class ReadingView : public TextView {
+    public:
+        MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override {
+            const MsgResult result = TextView::handleMessage(msg, p1, p2);
+            if (msg == MLM_INSERT && ++inserts == 2 && readOn) {
+                shownWhileLoading = toPlainText().left(14);
+                QTextCursor cursor = textCursor();
+                cursor.setPosition(30);
+                setTextCursor(cursor);
+                verticalScrollBar()->setValue(100);
+                scrolledTo = verticalScrollBar()->value();
+            } else if (msg == MLM_INSERT && inserts == 2) {
+                shownWhileLoading = toPlainText().left(14);
+            }
+            return result;
+        }
+        bool readOn = true;
+        int inserts = 0;
+        int scrolledTo = 0;
+        QString shownWhileLoading;
+    };
+    for (const bool readOn : {true, false}) {
+        SCOPED_TRACE(readOn);
+        ReadingView view;
+        view.readOn = readOn;
+        view.resize(400, 300);
+        view.show();
+        const WindowHandle handle = view.handle();
+        RunJobServingMessages([&] { PopulateTextView(handle, "doc.txt", kPlainTextMode); });
+        ASSERT_GT(view.inserts, 2);
+        EXPECT_EQ(view.shownWhileLoading, "line 0\nline 1\n");
+        EXPECT_EQ(view.document()->lineCount(), 100002);
+        if (readOn) {
+            EXPECT_GT(view.scrolledTo, 0);
+            EXPECT_EQ(view.textCursor().position(), 30);
+            EXPECT_EQ(view.verticalScrollBar()->value(), view.scrolledTo);
+        } else {
+            EXPECT_EQ(view.textCursor().position(), 0);
+            EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+        }
+    }
+}
+
 TEST(PopulateTextViewTest, ViewClosedBeforeOrDuringTheLoadIsLeftAlone) {
     TempDir dir;
     std::string file;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 200000; ++i)
         file += "line " + std::to_string(i) + "\r\n";
     WriteFile("doc.txt", file);
 
