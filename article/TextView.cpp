@@ -224,8 +224,22 @@ void TextView::endLoadSelection(int anchor, int position) {
 
 void TextView::changeEvent(QEvent *event) {
     QPlainTextEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        avoidShaping();
         updateTabStops();
+    }
+}
+
+// Documents are mostly plain text in a fixed-pitch face, where shaping changes nothing but
+// costs much: the first screen of a document of 64 KiB lines would hold the window up for a
+// quarter of a second. Qt still shapes text in scripts that need it. Only the document's font
+// is changed; the widget keeps the font the person chose, which is what gets remembered.
+void TextView::avoidShaping() {
+    QFont font = document()->defaultFont();
+    if (font.styleStrategy() & QFont::PreferNoShaping)
+        return;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    document()->setDefaultFont(font);
 }
 
 void TextView::updateTabStops() {

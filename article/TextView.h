@@ -35,6 +35,7 @@ protected:
 
 private:
     void updateTabStops();
+    void avoidShaping();
     void beginLoad();
     void insertLoaded(std::string_view bytes);
     void endLoadSelection(int anchor, int position);
