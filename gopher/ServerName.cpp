@@ -31,3 +31,11 @@ ServerName SplitServerName(std::string_view name) {
         return {std::string(name.substr(0, colon)), std::string(name.substr(colon + 1))};
     return {std::string(name), "70"};
 }
+
+std::string ServerLabel(std::string_view host, std::string_view port) {
+    if (port.empty() || port == "70")
+        return std::string(host);
+    const bool bareIpv6 = host.find(':') != std::string_view::npos;
+    std::string label = bareIpv6 ? "[" + std::string(host) + "]" : std::string(host);
+    return label + ":" + std::string(port);
+}

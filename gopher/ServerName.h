@@ -12,3 +12,8 @@ struct ServerName {
 };
 
 ServerName SplitServerName(std::string_view name);
+
+// The name a person reads for a server: the host alone on the usual port 70, else
+// "host:port" ("[address]:port" for an IPv6 address), so that servers on one host differ.
+// SplitServerName reads it back.
+std::string ServerLabel(std::string_view host, std::string_view port);

@@ -1,5 +1,6 @@
 #include "jobs/JobReports.h"
 
+#include "gopher/ServerName.h"
 #include "menuwin/MenuJob.h"
 #include "platform/Messages.h"
 #include "transport/ConnectionSlots.h"
@@ -42,8 +43,8 @@ int ConnectForItem(const TransferJob &job) {
     NetReleaseConnection(slot);
     // The person must see that nothing came, and why.
     if (opened == -1)
-        JobStatus(job, JobText("Host %s not found", item.host()));
+        JobStatus(job, JobText("Host %s not found", ServerLabel(item.host(), item.port())));
     else if (opened != 0)
-        JobStatus(job, JobText("Cannot connect to %s", item.host()));
+        JobStatus(job, JobText("Cannot connect to %s", ServerLabel(item.host(), item.port())));
     return -1;
 }

@@ -51,9 +51,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void fitIconColumns();
+    bool isTextCut(const QModelIndex &index) const;
 
     QMetaObject::Connection columnsInserted_;
 };

@@ -27,4 +27,24 @@ TEST(ServerNameTest, APortMayFollowTheHost) {
     }
 }
 
+// The label reads back as the same server, and the usual port is left out.
+TEST(ServerNameTest, ALabelNamesThePortOnlyWhenItIsNotTheUsualOne) {
+    struct Case {
+        const char *host, *port, *label;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "7081", "127.0.0.1:7081"},
+        {"127.0.0.1", "70", "127.0.0.1"},
+        {"gopher.example", "", "gopher.example"},
+        {"::1", "7070", "[::1]:7070"},
+        {"::1", "70", "::1"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ServerLabel(c.host, c.port), c.label);
+        const ServerName back = SplitServerName(c.label);
+        EXPECT_EQ(back.host, c.host) << c.label;
+        EXPECT_EQ(back.port, *c.port ? c.port : "70") << c.label;
+    }
+}
+
 } // namespace

@@ -423,7 +423,8 @@ TEST_F(TransferJobsTest, AConnectionThatFailsIsNamedAndNothingIsAsked) {
     MenuWindow &window = bareWindow("3/7/");
     for (TransferJobEntry entry : {FetchBinaryJob, ViewImage, FetchUuencoded}) {
         run(entry, job(window, '9', "Item", "/x", "127.0.0.1", refusedPort, ".BIN"));
-        EXPECT_EQ(window.statusLine()->text(), QStringLiteral("Cannot connect to 127.0.0.1"));
+        EXPECT_EQ(window.statusLine()->text(),
+                  QString::fromStdString("Cannot connect to 127.0.0.1:" + refusedPort));
     }
     ::close(refusing);
     EXPECT_TRUE(dialogs.empty());
