@@ -15,8 +15,8 @@ WindowMenu::WindowMenu(QMdiArea *workArea, QWidget *parent)
                        {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)},
                        &QMdiArea::activateNextSubWindow);
     previous_ = addCommand(QStringLiteral("Pre&vious"),
-                           {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                           {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)},
                            &QMdiArea::activatePreviousSubWindow);
     // Each window's frame already closes on Ctrl+F4; a second binding would make the key
