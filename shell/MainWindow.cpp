@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -206,11 +207,12 @@ void MainWindow::placeFrame() {
 
 // The placement is the whole frame's, title bar and borders included, so the frame of the
 // default placement ends at the screen's edge rather than its borders reaching past it. The
-// window system tells the frame's size only once the window is shown; until then the frame
-// is taken as the window alone, and the next placement puts it right.
+// window manager puts its frame around the window only after it is shown; until then the
+// frame is taken as the window alone, and the window is placed again once the frame is there.
 void MainWindow::placeWholeFrame(const QRect &frame) {
     const QRect inner = geometry();
     const QRect outer = frameGeometry();
+    pendingFrame_ = outer == inner ? frame : QRect();
     const QMargins border(inner.left() - outer.left(), inner.top() - outer.top(),
                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
     // A window's position is its frame's; its size is the inside's.
@@ -227,8 +229,22 @@ void MainWindow::storePlacement() {
                  FormatPlacement(FromScreen(frameGeometry(), desktopSize())).c_str());
 }
 
+void MainWindow::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    followFrame();
+}
+
+// The window manager has framed the window: the placement asked for the frame, not for the
+// window inside it.
+void MainWindow::followFrame() {
+    if (pendingFrame_.isNull() || frameGeometry() == geometry())
+        return;
+    placeWholeFrame(std::exchange(pendingFrame_, QRect()));
+}
+
 void MainWindow::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
+    followFrame();
     if (workArea_)
         layoutClient();
 }

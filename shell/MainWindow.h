@@ -8,6 +8,7 @@
 #include "platform/Messaging.h"
 
 #include <QMainWindow>
+#include <QRect>
 
 class QMdiArea;
 class ToolBar;
@@ -45,6 +46,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void buildMenus();
@@ -55,6 +57,7 @@ private:
     void command(int id);
     void placeFrame();
     void placeWholeFrame(const QRect &frame);
+    void followFrame();
     void layoutClient();
     void storePlacement();
 
@@ -62,6 +65,9 @@ private:
     QMdiArea *workArea_ = nullptr;
     QWidget *client_ = nullptr;
     WindowMenu *windowMenu_ = nullptr;
+    // The frame the last placement asked for, while the window system has not yet said how
+    // wide the frame's borders are.
+    QRect pendingFrame_;
 };
 
 // Creates the root menu window of a server in the work area, titled `title`; null when no
