@@ -1,6 +1,7 @@
 #include "article/DocumentWindow.h"
 
 #include "shell/CommandActions.h"
+#include "shell/LookMenu.h"
 
 #include "article/ArticleSearchDialog.h"
 #include "article/PrintArticle.h"
@@ -26,10 +27,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <initializer_list>
@@ -50,13 +53,13 @@ constexpr std::array<ToolBarCommand, 8> kToolBarCommands = {{
 }};
 
 constexpr std::array<ToolBarButtonSpec, 7> kButtons = {{
-    {610, 611, 612, 0, 8},
-    {620, 621, 622, 0, 40},
-    {630, 631, 632, 0, 72},
-    {660, 661, 662, 0, 112},
-    {650, 651, 652, 0, 144},
-    {670, 671, 672, 0, 176},
-    {ToolBarHelpButton, 901, 902, 0, 216},
+    {610, 611, 612, 0, 8, "Save"},
+    {620, 621, 622, 0, 40, "Append"},
+    {630, 631, 632, 0, 72, "Print"},
+    {660, 661, 662, 0, 112, "Cut"},
+    {650, 651, 652, 0, 144, "Copy"},
+    {670, 671, 672, 0, 176, "Paste"},
+    {ToolBarHelpButton, 901, 902, 0, 216, "Help"},
 }};
 
 // The clipboard commands and what each does to the view's selection.
@@ -77,6 +80,7 @@ const QKeyCombination kCtrlInsert(Qt::ControlModifier, Qt::Key_Insert);
 const QKeyCombination kShiftInsert(Qt::ShiftModifier, Qt::Key_Insert);
 const QKeyCombination kCtrlDelete(Qt::ControlModifier, Qt::Key_Delete);
 const QKeyCombination kCtrlS(Qt::ControlModifier, Qt::Key_S);
+const QKeyCombination kCtrlShiftS(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S);
 const QKeyCombination kCtrlF(Qt::ControlModifier, Qt::Key_F);
 const QKeyCombination kCtrlShiftF(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F);
 
@@ -103,6 +107,22 @@ protected:
     }
 };
 
+// Where a new article frame goes: the lower right corner, but a frame that would cover an
+// open one exactly moves down and right by a title bar, so that neither hides the other.
+QRect FreeArticleRect(const QMdiSubWindow *frame) {
+    QRect rect = ArticleFrameRect(frame->mdiArea()->viewport()->size());
+    const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+    const QList<QMdiSubWindow *> others = frame->mdiArea()->subWindowList();
+    const auto taken = [&] {
+        return std::any_of(others.begin(), others.end(), [&](const QMdiSubWindow *other) {
+            return other != frame && !other->isHidden() && other->geometry() == rect;
+        });
+    };
+    for (qsizetype tries = 0; tries < others.size() && taken(); ++tries)
+        rect.translate(step, step);
+    return rect;
+}
+
 } // namespace
 
 QRect ArticleFrameRect(QSize workArea) {
@@ -116,6 +136,7 @@ DocumentWindow::DocumentWindow(QWidget *parent)
     : QWidget(parent)
     , state_(std::make_shared<DocumentState>()) {
     state_->window = handle();
+    SetHelpPanel(this, kArticleHelpPanel);
     setAutoFillBackground(true);
 
     view_ = new TextView(this);
@@ -143,6 +164,19 @@ DocumentWindow::DocumentWindow(QWidget *parent)
     layout->setMenuBar(menuBar_);
     layout->addWidget(toolBar_);
     layout->addWidget(view_, 1);
+    addLookMenu();
+}
+
+// The view's own edit menu, followed by its colours and font.
+void DocumentWindow::addLookMenu() {
+    auto *look = new LookMenu(view_);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this, look](const QPoint &pos) {
+        std::unique_ptr<QMenu> menu(view_->createStandardContextMenu(pos));
+        menu->addSeparator();
+        look->addActions(menu.get());
+        menu->exec(view_->viewport()->mapToGlobal(pos));
+    });
 }
 
 // Jobs that still report to the window must find it gone, not half destroyed.
@@ -167,7 +201,7 @@ void DocumentWindow::buildMenu() {
                     {CmdArticleClear, "C~lear\tCtrl+Del", {kCtrlDelete}}}},
                   {"Search",
                    0,
-                   {{CmdArticleSetSearch, "~Set search...\tCtrl+S", {kCtrlS}},
+                   {{CmdArticleSetSearch, "~Set search...\tCtrl+S", {kCtrlS, kCtrlShiftS}},
                     {0, nullptr},
                     {CmdArticleFindNext, "~Find Next\tCtrl+F", {kCtrlF, kCtrlShiftF}}}},
                   {"~Help", CmdArticleHelp}});
@@ -217,7 +251,7 @@ void DocumentWindow::openWindow(const MenuWindowState *menu, long position) {
     QMdiSubWindow *f = frame();
     if (!f || !f->mdiArea())
         return;
-    f->setGeometry(ArticleFrameRect(f->mdiArea()->viewport()->size()));
+    f->setGeometry(FreeArticleRect(f));
     f->show();
     f->mdiArea()->setActiveSubWindow(f);
 }

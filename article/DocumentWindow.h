@@ -60,6 +60,7 @@ protected:
 
 private:
     void buildMenu();
+    void addLookMenu();
     void openWindow(const MenuWindowState *menu, long position);
     void openText(const GopherItem *item);
     void showStatus(const char *text);

@@ -54,6 +54,7 @@ PrintingOptionsDialog::PrintingOptionsDialog(QWidget *owner, std::vector<PrintQu
     , queues_(std::move(queues))
     , settings_(settings) {
     setWindowTitle(QStringLiteral("Printing Options"));
+    AddHelpKey(this, kPrintingHelpPanel);
     list_ = new QListWidget(this);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const PrintQueue &queue : queues_) {

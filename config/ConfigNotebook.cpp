@@ -2,6 +2,7 @@
 
 #include "config/ConfigPages.h"
 #include "shell/CommandActions.h"
+#include "shell/UiSeams.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,9 +52,13 @@ constexpr PageEntry kPages[ConfigNotebook::PageCount] = {
 
 } // namespace
 
+// The notebook's help panel, also where F1 leads.
+constexpr int kConfigHelpPanel = 103;
+
 ConfigNotebook::ConfigNotebook(QWidget *owner)
     : QDialog(owner) {
     setWindowTitle(QStringLiteral("Tarvel Configuration"));
+    AddHelpKey(this, kConfigHelpPanel);
     auto *layout = new QVBoxLayout(this);
     notebook_ = new Notebook(this);
     notebook_->setObjectName(QStringLiteral("Configuration"));

@@ -7,7 +7,6 @@
 #include "shell/Settings.h"
 #include "shell/UiSeams.h"
 
-#include <QApplication>
 #include <QString>
 
 #include <algorithm>
@@ -111,11 +110,8 @@ void ProcessSelection(const std::shared_ptr<const GopherItem> &item,
         startJob(*row, item, state);
         break;
     case Refuse:
-        // The box belongs to the main window's frame. The state names no widget, but the
-        // active top-level window is the main window while the user works in one of its
-        // menu windows.
-        ShowMessageBox(QApplication::activeWindow(), QString::fromUtf8(kWwwRefusal),
-                       QMessageBox::NoIcon);
+        // The box belongs to the main window, whichever window happens to be active.
+        ShowMessageBox(MainWindowWidget(), QString::fromUtf8(kWwwRefusal), QMessageBox::NoIcon);
         break;
     }
 }

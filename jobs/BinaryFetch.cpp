@@ -1,5 +1,6 @@
 #include "jobs/BinaryFetch.h"
 
+#include "gopher/ServerName.h"
 #include "jobs/BinaryFileName.h"
 #include "jobs/ExternalPrograms.h"
 #include "jobs/JobReports.h"
@@ -70,7 +71,7 @@ std::string FetchBinary(const TransferJob &job) {
     if (!job.item || WindowClosed(job))
         return {};
     const GopherItem &item = *job.item;
-    JobStatus(job, JobText("Connecting to %s...", item.host()));
+    JobStatus(job, JobText("Connecting to %s...", ServerLabel(item.host(), item.port())));
     const int slot = ConnectForItem(job);
     if (slot < 0)
         return {};

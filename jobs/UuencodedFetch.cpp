@@ -1,5 +1,6 @@
 #include "jobs/UuencodedFetch.h"
 
+#include "gopher/ServerName.h"
 #include "jobs/ExternalPrograms.h"
 #include "jobs/JobReports.h"
 #include "shell/ActivityLog.h"
@@ -48,7 +49,7 @@ void FetchUuencoded(std::shared_ptr<const TransferJob> job) {
     if (!job->item || WindowClosed(*job))
         return;
     const GopherItem &item = *job->item;
-    JobStatus(*job, JobText("Connecting to %s...", item.host()));
+    JobStatus(*job, JobText("Connecting to %s...", ServerLabel(item.host(), item.port())));
     const int slot = ConnectForItem(*job);
     if (slot < 0)
         return; // the status line names the failure

@@ -41,9 +41,12 @@ const KindText &textsOf(BookmarkDialog::Kind kind) {
 
 } // namespace
 
+constexpr int kBookmarkHelpPanel = 3; // what F1 shows: the panel on bookmarks
+
 BookmarkDialog::BookmarkDialog(QWidget *owner, Kind kind)
     : QDialog(owner)
     , kind_(kind) {
+    AddHelpKey(this, kBookmarkHelpPanel);
     const KindText &texts = textsOf(kind);
     setWindowTitle(QString::fromLatin1(texts.title));
     label_ = new QLabel(QString::fromLatin1(texts.label));

@@ -5,13 +5,19 @@
 #include "menuwin/MenuWindowState.h"
 #include "platform/Job.h"
 #include "shell/CommandActions.h"
+#include "shell/UiSeams.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kGopherPlusHelpPanel = 5; // what F1 shows: the panel on Gopher+ information
+}
+
 GopherPlusDialog::GopherPlusDialog(QWidget *owner, std::shared_ptr<const GopherItem> item)
     : QDialog(owner) {
+    AddHelpKey(this, kGopherPlusHelpPanel);
     setWindowTitle(QStringLiteral("Additional Information for \"%1\"")
                        .arg(DecodeDisplayText(item ? item->display() : "")));
     view_ = new TextView;

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -58,6 +60,7 @@ ItemListView::ItemListView(QWidget *parent)
     setSelectionBehavior(SelectRows);
     setAllColumnsShowFocus(true);
     setIconSize(QSize(kIconSize, kIconSize));
+    setTextElideMode(Qt::ElideRight);
     // Finding a record places it a few pixels below the top, which needs pixel steps.
     setVerticalScrollMode(ScrollPerPixel);
     header()->setSectionsMovable(false);
@@ -194,4 +197,40 @@ void ItemListView::paintEvent(QPaintEvent *event) {
         const int x = header()->sectionViewportPosition(i) + header()->sectionSize(i) - 1;
         painter.drawLine(x, 0, x, viewport()->height());
     }
+}
+
+// A list that has just been filled has no cursor yet, and the view would spend the first
+// Down or End on putting one on the first row. The cursor starts on the first row instead,
+// so that the first key moves, as in any list.
+QModelIndex ItemListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const bool forward = action == MoveDown || action == MoveEnd || action == MovePageDown;
+    if (forward && !currentIndex().isValid() && model() && model()->rowCount(rootIndex()) > 0)
+        selectionModel()->setCurrentIndex(model()->index(0, 0, rootIndex()),
+                                          QItemSelectionModel::NoUpdate);
+    return QTreeView::moveCursor(action, modifiers);
+}
+
+bool ItemListView::isTextCut(const QModelIndex &index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() > visualRect(index).width();
+}
+
+// A text cut short with an ellipsis shows whole in a tooltip. The tooltip would take markup
+// for rich text, so the text goes in escaped.
+bool ItemListView::viewportEvent(QEvent *event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty() || !isTextCut(index)) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(
+        help->globalPos(),
+        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()), viewport(),
+        visualRect(index));
+    return true;
 }

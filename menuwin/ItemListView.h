@@ -53,9 +53,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void fitIconColumns();
+    bool isTextCut(const QModelIndex &index) const;
 
     QMetaObject::Connection columnsInserted_;
 };

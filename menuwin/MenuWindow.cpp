@@ -4,6 +4,7 @@
 
 #include "gopher/MenuCache.h"
 #include "gopher/ProcessSelection.h"
+#include "gopher/ServerName.h"
 #include "jobs/BinaryFileName.h"
 #include "menuwin/BookmarkDialog.h"
 #include "menuwin/Bookmarks.h"
@@ -15,6 +16,7 @@
 #include "menuwin/SearchDialog.h"
 #include "platform/Messages.h"
 #include "shell/CommandActions.h"
+#include "shell/LookMenu.h"
 #include "shell/PresentationMemory.h"
 #include "shell/ServerList.h"
 #include "shell/Settings.h"
@@ -44,10 +46,10 @@ constexpr int kStatusLineLimit = 256;
 constexpr int kBusyWatchMs = 100;
 
 constexpr std::array<ToolBarButtonSpec, 4> kButtons = {{
-    {120, 121, 122, 123, 8},
-    {420, 421, 422, 0, 48},
-    {430, 431, 432, 0, 80},
-    {ToolBarHelpButton, 901, 902, 0, 120},
+    {120, 121, 122, 123, 8, "Refresh"},
+    {420, 421, 422, 0, 48, "Set search"},
+    {430, 431, 432, 0, 80, "Find next"},
+    {ToolBarHelpButton, 901, 902, 0, 120, "Help"},
 }};
 
 constexpr std::array<ToolBarCommand, 4> kToolBarCommands = {{
@@ -69,12 +71,7 @@ constexpr QKeyCombination ctrlShift(char letter) {
 // The server an item lives on, named as the server list names servers: a port other than
 // the usual one goes with the host, or the name would lead to another server.
 std::string serverNameOf(const GopherItem &item) {
-    const std::string host = item.host();
-    const std::string port = item.port();
-    if (port.empty() || port == "70")
-        return host;
-    const bool bareIpv6 = host.find(':') != std::string::npos;
-    return (bareIpv6 ? "[" + host + "]" : host) + ":" + port;
+    return ServerLabel(item.host(), item.port());
 }
 
 std::string formatCachePath(long number) {
@@ -126,6 +123,7 @@ MenuWindow *MenuWindow::create(QMdiArea *workArea, const QString &title) {
 }
 
 MenuWindow::MenuWindow() {
+    SetHelpPanel(this, kMenuHelpPanel);
     setObjectName(QString::fromLatin1(kMenuWindowClass));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,7 +139,9 @@ MenuWindow::MenuWindow() {
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QAbstractItemView::activated, this,
             [this] { PostMsg(handle(), WM_COMMAND, MakeParam(CmdView, 0), 0); });
-    connect(list_, &QWidget::customContextMenuRequested, this, [this] { contextMenuRequest(); });
+    look_ = new LookMenu(list_);
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { contextMenuRequest(pos); });
 
     statusLine_ = new QLineEdit(this);
     statusLine_->setMaxLength(kStatusLineLimit);
@@ -461,7 +461,15 @@ void MenuWindow::addToServerList() {
         AddServerToList(serverNameOf(*state_->parentItem));
 }
 
-void MenuWindow::contextMenuRequest() {
+// On a record the request is for its Gopher+ information; off the records, it is for the
+// list's own colours and font.
+void MenuWindow::contextMenuRequest(const QPoint &pos) {
+    if (!list_->indexAt(pos).isValid()) {
+        QMenu menu;
+        look_->addActions(&menu);
+        menu.exec(list_->viewport()->mapToGlobal(pos));
+        return;
+    }
     const auto item = list_->firstSelectedRecord();
     if (!item || item->plus()[0] != '+') {
         Beep(100, 50);

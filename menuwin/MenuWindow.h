@@ -30,6 +30,7 @@
 
 class ItemListModel;
 class ItemListView;
+class LookMenu;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
@@ -100,7 +101,7 @@ private:
     void refresh();
     void setBookmark();
     void addToServerList();
-    void contextMenuRequest();
+    void contextMenuRequest(const QPoint &pos);
     void openText();
     void csoSearch();
 
@@ -109,6 +110,7 @@ private:
     QMenuBar *menuBar_ = nullptr;
     ToolBar *toolBar_ = nullptr;
     ItemListView *list_ = nullptr;
+    LookMenu *look_ = nullptr;
     ItemListModel *items_ = nullptr;
     QLineEdit *statusLine_ = nullptr;
 

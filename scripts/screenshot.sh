@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png, the picture of the running program in the README: a test draws
-# the main window with a local server's root menu and a document open, on the offscreen
-# platform, and keeps the picture.
+# the main window with a local server's root menu, a document and the Window menu open, on
+# the offscreen platform, and keeps the picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

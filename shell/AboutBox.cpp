@@ -1,6 +1,7 @@
 #include "shell/AboutBox.h"
 
 #include "shell/AppState.h"
+#include "shell/UiSeams.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -44,6 +45,7 @@ QPixmap AboutBitmap() {
 AboutBox::AboutBox(QWidget *parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Tarvel for OS/2"));
+    AddHelpKey(this, 1); // general help
     auto *bitmap = new QLabel;
     bitmap->setPixmap(AboutBitmap());
     auto *name = new QLabel(QStringLiteral("Tarvel for OS/2"));

@@ -16,6 +16,7 @@
 #include "shell/Settings.h"
 #include "shell/ToolBar.h"
 #include "shell/UiSeams.h"
+#include "shell/WindowMenu.h"
 #include "shell/WorkAreaColour.h"
 
 #include <QCloseEvent>
@@ -29,6 +30,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -39,9 +41,9 @@ constexpr std::array<ToolBarCommand, 3> kToolBarCommands = {{
 }};
 
 constexpr std::array<ToolBarButtonSpec, 3> kButtons = {{
-    {130, 131, 132, 0, 8},
-    {100, 101, 102, 0, 48},
-    {ToolBarHelpButton, 901, 902, 0, 88},
+    {130, 131, 132, 0, 8, "Open connection"},
+    {100, 101, 102, 0, 48, "Configure Tarvel"},
+    {ToolBarHelpButton, 901, 902, 0, 88, "Help"},
 }};
 
 QSize desktopSize() {
@@ -62,6 +64,8 @@ MainWindow::MainWindow() {
     toolBar_ = CreateToolBarStrip(client_, 64, kButtons);
     layout->addWidget(toolBar_);
     buildMenus();
+    SetMainWindowWidget(this);
+    AddHelpKey(this, kMainWindowHelpPanel);
     PostMsg(handle(), UM_RESTOREMAIN);
 }
 
@@ -122,6 +126,8 @@ void MainWindow::restoreMain() {
     new PresentationMemory(workArea_, "MAIN_BCOLOR", nullptr, nullptr);
     new WorkAreaColour(workArea_);
     new MnemonicRouter(workArea_, this);
+    windowMenu_ = new WindowMenu(workArea_, this);
+    menuBar()->insertMenu(menuBar()->actions().value(menuBar()->actions().size() - 1), windowMenu_);
     PostMsg(handle(), UM_MAINSETTINGS);
 }
 
@@ -134,6 +140,8 @@ void MainWindow::mainSettings() {
 
 void MainWindow::openServer() {
     const std::string server = ReadSetting("Server", kDefaultServer);
+    // Start-up and the server dialog list the server the user chose; one that is still not
+    // listed was named in the profile by other means, and opens nothing.
     const long number = ServerDirectoryNumber(server);
     serverDirectory = number;
     if (number < 0 || !workArea_)
@@ -149,7 +157,7 @@ void MainWindow::openConnection() {
     if (ShowServerDialog(nullptr, workArea_) != 1)
         return;
     const std::string server = ReadSetting("Server", "");
-    const long number = ServerDirectoryNumber(server);
+    const long number = ListedServerNumber(server);
     serverDirectory = number;
     if (number < 0)
         return;
@@ -192,9 +200,24 @@ void MainWindow::placeFrame() {
         p = DefaultPlacement(desktop);
         WriteSetting("WND_MAIN_POS", FormatPlacement(p).c_str());
     }
-    setGeometry(ToScreen(p, desktop));
+    placeWholeFrame(ToScreen(p, desktop));
     raise();
     show();
+}
+
+// The placement is the whole frame's, title bar and borders included, so the frame of the
+// default placement ends at the screen's edge rather than its borders reaching past it. The
+// window manager puts its frame around the window only after it is shown; until then the
+// frame is taken as the window alone, and the window is placed again once the frame is there.
+void MainWindow::placeWholeFrame(const QRect &frame) {
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    pendingFrame_ = outer == inner ? frame : QRect();
+    const QMargins border(inner.left() - outer.left(), inner.top() - outer.top(),
+                          outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    // A window's position is its frame's; its size is the inside's.
+    resize(frame.size().shrunkBy(border));
+    move(frame.topLeft());
 }
 
 void MainWindow::layoutClient() {
@@ -202,11 +225,26 @@ void MainWindow::layoutClient() {
 }
 
 void MainWindow::storePlacement() {
-    WriteSetting("WND_MAIN_POS", FormatPlacement(FromScreen(geometry(), desktopSize())).c_str());
+    WriteSetting("WND_MAIN_POS",
+                 FormatPlacement(FromScreen(frameGeometry(), desktopSize())).c_str());
+}
+
+void MainWindow::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    followFrame();
+}
+
+// The window manager has framed the window: the placement asked for the frame, not for the
+// window inside it.
+void MainWindow::followFrame() {
+    if (pendingFrame_.isNull() || frameGeometry() == geometry())
+        return;
+    placeWholeFrame(std::exchange(pendingFrame_, QRect()));
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
+    followFrame();
     if (workArea_)
         layoutClient();
 }

@@ -8,9 +8,11 @@
 #include "platform/Messaging.h"
 
 #include <QMainWindow>
+#include <QRect>
 
 class QMdiArea;
 class ToolBar;
+class WindowMenu;
 
 // The main window's menu commands.
 enum MainCommand {
@@ -25,6 +27,7 @@ enum MainCommand {
 
 constexpr int kToolBarHeight = 40; // the tool-bar strip
 constexpr int kMainHelpPanel = 10100;
+constexpr int kMainWindowHelpPanel = 7; // the main window's own panel, shown by F1
 constexpr const char *kDefaultServer = "gopher.floodgap.com";
 
 class MainWindow : public QMainWindow, public MessageTarget {
@@ -37,10 +40,13 @@ public:
 
     QMdiArea *workArea() const { return workArea_; }
     ToolBar *toolBar() const { return toolBar_; }
+    // Null until the work area exists.
+    WindowMenu *windowMenu() const { return windowMenu_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void buildMenus();
@@ -50,12 +56,18 @@ private:
     void openConnection();
     void command(int id);
     void placeFrame();
+    void placeWholeFrame(const QRect &frame);
+    void followFrame();
     void layoutClient();
     void storePlacement();
 
     ToolBar *toolBar_ = nullptr;
     QMdiArea *workArea_ = nullptr;
     QWidget *client_ = nullptr;
+    WindowMenu *windowMenu_ = nullptr;
+    // The frame the last placement asked for, while the window system has not yet said how
+    // wide the frame's borders are.
+    QRect pendingFrame_;
 };
 
 // Creates the root menu window of a server in the work area, titled `title`; null when no

@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 int serverDialogBusy = 0;
@@ -49,6 +50,17 @@ QString displayText(const QByteArray &bytes) {
 bool fitsOneLine(const QString &name) {
     return !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r')) &&
            !name.contains(QChar(0));
+}
+
+// The list as OK saves it: a name chosen without Add is added as Add would add it, so that
+// the server the user chose is one the main window can open.
+std::vector<ServerEntry> listedWith(std::vector<ServerEntry> servers, const QByteArray &name) {
+    const std::string chosen = name.toStdString();
+    const bool listed = std::any_of(servers.begin(), servers.end(),
+                                    [&](const ServerEntry &e) { return e.name == chosen; });
+    if (!listed && fitsOneLine(QString::fromUtf8(name)))
+        servers.push_back({chosen});
+    return servers;
 }
 
 QListWidgetItem *newRow(const QByteArray &name) {
@@ -257,7 +269,7 @@ void ServerDialog::acceptServer() {
         // Closed and opened again so that the new server is in the file at once.
         CloseProfile();
         OpenProfile();
-        if (!WriteServerFile(NumberServerEntries(workingList())))
+        if (!WriteServerFile(NumberServerEntries(listedWith(workingList(), name))))
             ShowMessageBox(this, kCannotWriteServerFile, QMessageBox::Warning);
     }
     done(1);

@@ -136,6 +136,14 @@ void AddServerToList(const std::string &host) {
     std::filesystem::create_directory(std::to_string(number), ec);
 }
 
+long ListedServerNumber(const std::string &host) {
+    const long number = ServerDirectoryNumber(host);
+    if (number >= 0 || host.empty())
+        return number;
+    AddServerToList(host);
+    return ServerDirectoryNumber(host);
+}
+
 std::vector<ServerEntry> ReadServerFile() {
     std::vector<ServerEntry> entries;
     forEachLine(openFile(kServerFileName, "rb").get(), [&](const std::string &line) {

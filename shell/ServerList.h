@@ -28,6 +28,11 @@ long ServerDirectoryNumber(const std::string &host);
 // left out. Nothing is reported either way.
 void AddServerToList(const std::string &host);
 
+// The number of host, listing it first, as AddServerToList does, when it is not listed yet:
+// a server the user chose should open, not leave an empty work area. -1 only when it could
+// not be listed.
+long ListedServerNumber(const std::string &host);
+
 // Every non-empty line of the server file in file order; empty when it cannot be read. A
 // line without separator, or without a number after it, is an entry that is not numbered.
 std::vector<ServerEntry> ReadServerFile();

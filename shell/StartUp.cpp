@@ -55,8 +55,9 @@ int RunTarvel(const std::vector<std::string> &arguments) {
                        QMessageBox::Critical);
         return 0;
     }
-    serverDirectory = ServerDirectoryNumber(currentServer());
-    ::mkdir(std::to_string(serverDirectory.load()).c_str(), 0777);
+    serverDirectory = ListedServerNumber(currentServer());
+    if (serverDirectory >= 0)
+        ::mkdir(std::to_string(serverDirectory.load()).c_str(), 0777);
     LogMessage("ServerDirectory = %ld", serverDirectory.load());
     LogMessage("Software Version = %s", kVersionText);
     LogMessage("Main:Creating main window");

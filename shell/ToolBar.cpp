@@ -259,8 +259,13 @@ ToolBar *CreateToolBarStrip(QWidget *parent, int width,
     // The height the bar is created with is replaced by the strip's at once.
     ToolBar *bar = CreateToolBar(parent, ToolBarId, 0, 0, width, 126);
     bar->setFixedHeight(ToolBarStripHeight);
-    for (const ToolBarButtonSpec &b : buttons)
-        AddToolBarButton(bar, b.id, b.normalImage, b.pressedImage, b.disabledImage, b.x, 4, 32, 32);
+    for (const ToolBarButtonSpec &b : buttons) {
+        QAbstractButton *button = AddToolBarButton(bar, b.id, b.normalImage, b.pressedImage,
+                                                   b.disabledImage, b.x, 4, 32, 32);
+        // A picture alone does not say what it does.
+        if (button && b.toolTip)
+            button->setToolTip(QString::fromUtf8(b.toolTip));
+    }
     return bar;
 }
 

@@ -103,6 +103,7 @@ struct ToolBarButtonSpec {
     int pressedImage;
     int disabledImage; // 0 for none
     int x;
+    const char *toolTip = nullptr; // names the command, as its menu entry does
 };
 
 // A window's tool-bar strip: a tool bar with id ToolBarId, ToolBarStripHeight high, holding

@@ -1,6 +1,9 @@
 #include "shell/UiSeams.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QShortcut>
+#include <QVariant>
 
 #include <utility>
 
@@ -10,6 +13,18 @@ BeepHandler beepHandler;
 HelpPanelHandler helpPanelHandler;
 MessageBoxHandler messageBoxHandler;
 QuestionBoxHandler questionBoxHandler;
+QPointer<QWidget> mainWindowWidget;
+
+constexpr const char *kHelpPanelProperty = "tarvelHelpPanel";
+
+int helpPanelAround(QWidget *focus, QWidget *window, int fallback) {
+    for (QWidget *w = focus; w && (w == window || window->isAncestorOf(w)); w = w->parentWidget()) {
+        const QVariant panel = w->property(kHelpPanelProperty);
+        if (panel.isValid())
+            return panel.toInt();
+    }
+    return fallback;
+}
 
 void showMessageBox(QWidget *owner, const QString &text, QMessageBox::Icon icon) {
     QMessageBox box(icon, QStringLiteral("Tarvel"), text, QMessageBox::Ok, owner);
@@ -29,6 +44,26 @@ QMessageBox::StandardButton askMessageBox(QWidget *owner, const QString &text,
 }
 
 } // namespace
+
+QWidget *MainWindowWidget() {
+    return mainWindowWidget.data();
+}
+
+void SetMainWindowWidget(QWidget *window) {
+    mainWindowWidget = window;
+}
+
+void AddHelpKey(QWidget *window, int panel) {
+    auto *key = new QShortcut(QKeySequence::HelpContents, window);
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, window, [window, panel] {
+        ShowHelpPanel(helpPanelAround(QApplication::focusWidget(), window, panel));
+    });
+}
+
+void SetHelpPanel(QWidget *widget, int panel) {
+    widget->setProperty(kHelpPanelProperty, panel);
+}
 
 void Beep(int hz, int ms) {
     if (beepHandler)

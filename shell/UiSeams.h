@@ -12,11 +12,22 @@
 
 class QWidget;
 
+// The main window: owner of the message boxes that belong to no window of their own, set by
+// the main window while it exists; null otherwise.
+QWidget *MainWindowWidget();
+void SetMainWindowWidget(QWidget *window);
+
 // A command that does not apply: Beep(100, 100).
 void Beep(int hz, int ms);
 
 // Shows help panel `panel`; does nothing until a help window has installed itself.
 void ShowHelpPanel(int panel);
+
+// F1 anywhere in `window` (a top-level window or dialog) shows a help panel: the one of the
+// innermost widget around the focus that names one with SetHelpPanel, else `panel`.
+void AddHelpKey(QWidget *window, int panel);
+// The help panel of a part of a window, such as a menu or article window in the work area.
+void SetHelpPanel(QWidget *widget, int panel);
 
 // A message box titled "Tarvel" with one OK button, modal to owner (or to the whole
 // program when owner is null). The text is shown as plain text.

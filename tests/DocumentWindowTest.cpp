@@ -6,10 +6,12 @@
 #include "article/TextView.h"
 #include "menuwin/MenuWindowState.h"
 #include "platform/Messages.h"
+#include "shell/LookMenu.h"
 #include "shell/PresentationMemory.h"
 #include "shell/Settings.h"
 #include "shell/ToolBar.h"
 #include "shell/UiSeams.h"
+#include "tests/support/ContextMenu.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
@@ -24,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -32,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -156,6 +160,50 @@ protected:
     std::vector<Sound> beeps;
     std::vector<int> panels;
 };
+
+// A second article opened while the first is still in place does not hide it: it moves
+// down and right by a title bar; the third moves on once more.
+TEST_F(DocumentWindowTest, ArticlesOpenedOneAfterTheOtherDoNotCoverEachOther) {
+    std::vector<QRect> places;
+    for (long position : {4, 5, 6}) {
+        DocumentWindow *window = openCached(position, "text\n");
+        ASSERT_NE(window, nullptr);
+        places.push_back(window->parentWidget()->geometry());
+    }
+    const int step = workArea.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_EQ(places[0], ArticleFrameRect(workArea.viewport()->size()));
+    EXPECT_EQ(places[1], places[0].translated(step, step));
+    EXPECT_EQ(places[2], places[1].translated(step, step));
+}
+
+// The view's context menu keeps its edit entries and adds colours and font; what is chosen
+// is kept for the next article window.
+TEST_F(DocumentWindowTest, ColoursAndFontFromTheViewsContextMenuAreKeptForTheNextWindow) {
+    DocumentWindow *first = openCached(4, "text\n");
+    ASSERT_NE(first, nullptr);
+    const auto previousColour =
+        std::exchange(LookMenu::chooseColour, [](const QColor &) { return QColor(200, 190, 180); });
+    const auto previousFont = std::exchange(LookMenu::chooseFont, [](const QFont &) {
+        return std::optional<QFont>(QFont(QStringLiteral("DejaVu Sans Mono"), 13));
+    });
+    QWidget *viewport = first->view()->viewport();
+    const QStringList offered =
+        ChooseFromContextMenu(viewport, QPoint(5, 5), QStringLiteral("Text colour..."));
+    ChooseFromContextMenu(viewport, QPoint(5, 5), QStringLiteral("Font..."));
+    LookMenu::chooseColour = previousColour;
+    LookMenu::chooseFont = previousFont;
+    // Offscreen nothing gives the activation back when the menu has gone.
+    QApplication::setActiveWindow(&workArea);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Colour...")));
+    EXPECT_GT(offered.indexOf(QStringLiteral("Colour...")), 2); // after the edit entries
+    EXPECT_EQ(ReadSetting("ARTICLE_FCOLOR", ""), "200,190,180");
+    EXPECT_EQ(ReadSetting("ARTICLE_FONT", ""), "13.DejaVu Sans Mono");
+
+    DocumentWindow *next = openCached(5, "more\n");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->view()->palette().color(QPalette::Text), QColor(200, 190, 180));
+    EXPECT_EQ(next->view()->font().pointSize(), 13);
+}
 
 TEST_F(DocumentWindowTest, OpensNamedAfterItsPositionAtTheLowerRightThreeQuarters) {
     DocumentWindow *window = openCached(4, "cached text\n");
@@ -339,6 +387,16 @@ TEST_F(DocumentWindowTest, ToolBarMenuAndKeysReachTheirCommands) {
     EXPECT_EQ(SelectionOf(*window), (Selection{14, 17, 17}));
     Press(window->view(), QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F));
     EXPECT_EQ(beeps, std::vector<Sound>{kShortBeep});
+    // The window's accelerators take both cases of the letter: Ctrl+Shift+S asks as well.
+    bool asked = false;
+    WhenAsked([&asked](ArticleSearchDialog &dialog) {
+        asked = true;
+        dialog.reject();
+    });
+    QApplication::setActiveWindow(&workArea);
+    window->view()->setFocus();
+    Press(window->view(), QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S));
+    EXPECT_TRUE(asked);
 
     click(ToolBarHelpButton);
     Command(*window, CmdArticleHelp);

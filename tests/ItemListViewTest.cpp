@@ -5,11 +5,15 @@
 #include "menuwin/Columns.h"
 #include "resources/ItemIcons.h"
 #include "shell/ActivityLog.h"
+#include "tests/support/Pump.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +269,52 @@ TEST(ItemListViewTest, ARecordScrolledByItsDistanceFromTheTopLandsThere) {
     }
     GopherItem stranger;
     EXPECT_FALSE(view.recordRect(&stranger).isValid());
+}
+
+// A list filled while nothing had the cursor: the first key already moves.
+TEST(ItemListViewTest, TheFirstDownOrEndInANewListMoves) {
+    const struct {
+        Qt::Key key;
+        int row;
+    } cases[] = {{Qt::Key_Down, 1}, {Qt::Key_End, 3}, {Qt::Key_Up, 0}};
+    for (const auto &c : cases) {
+        ItemListModel model;
+        ItemListView view;
+        Show(view, model);
+        view.setFocus();
+        Fill(model,
+             {"0One\t/1\th\t70", "0Two\t/2\th\t70", "0Three\t/3\th\t70", "0Four\t/4\th\t70"});
+        GopherColumns(view);
+        ASSERT_FALSE(view.currentIndex().isValid());
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(&view, &press);
+        EXPECT_EQ(view.currentIndex().row(), c.row) << c.key;
+    }
+}
+
+// A display text too long for its column is cut with an ellipsis; the tooltip shows it
+// whole, as plain text. A text that fits has none.
+TEST(ItemListViewTest, ATextCutShortShowsWholeInItsTooltip) {
+    const QString longText = QStringLiteral("<b>A very long description</b> ") + QString(60, 'x');
+    ItemListModel model;
+    Fill(model, {"0" + longText.toStdString() + "\t/1\th\t70", "0Short\t/2\th\t70"});
+    ItemListView view;
+    Show(view, model);
+    GopherColumns(view);
+    QApplication::processEvents();
+    const auto tipAt = [&](int row) {
+        QToolTip::hideText(); // goes after a short delay
+        EXPECT_TRUE(ServeUntil([] { return !QToolTip::isVisible(); }));
+        const QRect cell = view.visualRect(model.index(row, ItemListModel::DescriptionColumn));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        view.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(view.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString tip = tipAt(0);
+    EXPECT_TRUE(tip.contains(longText.toHtmlEscaped())) << tip.toStdString();
+    EXPECT_EQ(tipAt(1), QString());
+    EXPECT_EQ(view.textElideMode(), Qt::ElideRight);
 }
 
 } // namespace

@@ -68,14 +68,17 @@ TEST_F(MainWindowTest, UnusablePlacementsGiveWayToTheDefaultWhichIsStored) {
     const Case cases[] = {
         {{0, 0, 0, 0}, false},                         // never placed
         {{10, 10, desktop().width() + 1, 100}, false}, // wider than the desktop
-        {{-10, -20, 300, 200}, true},                  // off the edge, yet it passes
+        // Off the bottom edge, yet it passes. (The offscreen platform pushes a window off
+        // the left edge back onto the screen, so x stays 0 here.)
+        {{0, -20, 300, 200}, true},
         {{40, 30, 300, 200}, true},
     };
     for (const auto &c : cases) {
         WriteSetting("WND_MAIN_POS", FormatPlacement(c.stored).c_str());
         MainWindow &w = start();
         const Placement expected = c.kept ? c.stored : fallback;
-        EXPECT_EQ(FromScreen(w.geometry(), desktop()), expected) << FormatPlacement(c.stored);
+        // The placement is the whole frame's, borders and title bar included.
+        EXPECT_EQ(FromScreen(w.frameGeometry(), desktop()), expected) << FormatPlacement(c.stored);
         EXPECT_EQ(ReadSetting("WND_MAIN_POS", ""), FormatPlacement(expected));
         window.reset();
     }
@@ -84,7 +87,11 @@ TEST_F(MainWindowTest, UnusablePlacementsGiveWayToTheDefaultWhichIsStored) {
 TEST_F(MainWindowTest, ExitAndCloseBothStoreThePlacement) {
     for (bool viaExit : {true, false}) {
         MainWindow &w = start();
-        w.setGeometry(ToScreen({20, 30, 400, 300}, desktop()));
+        const QRect inner = w.geometry();
+        const QRect outer = w.frameGeometry();
+        const QMargins border(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        w.setGeometry(ToScreen({20, 30, 400, 300}, desktop()).marginsRemoved(border));
         if (viaExit)
             SendMsg(w.handle(), WM_COMMAND, MakeParam(CmdExit, 0), 0);
         else

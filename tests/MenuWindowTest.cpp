@@ -9,6 +9,7 @@
 #include "menuwin/ItemListView.h"
 #include "menuwin/SearchDialog.h"
 #include "platform/Messages.h"
+#include "shell/LookMenu.h"
 #include "shell/MainWindow.h"
 #include "shell/PresentationMemory.h"
 #include "shell/ServerDialog.h"
@@ -16,6 +17,7 @@
 #include "shell/Settings.h"
 #include "shell/ToolBar.h"
 #include "shell/UiSeams.h"
+#include "tests/support/ContextMenu.h"
 #include "tests/support/CsoPeer.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
@@ -27,12 +29,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -41,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -499,6 +504,40 @@ TEST_F(MenuWindowTest, TheListsFontAndColoursAreKeptForTheNextWindow) {
     EXPECT_EQ(next.statusLine()->palette().color(QPalette::Text), QColor(0, 0, 0));
     EXPECT_EQ(next.statusLine()->maxLength(), 256);
     EXPECT_EQ(next.statusLine()->font().pointSize(), 10);
+}
+
+// Off the records the list's context menu offers its colours and font; what is chosen there,
+// or a colour dropped on the list, is kept for the next window.
+TEST_F(MenuWindowTest, ColoursAndFontFromTheListsContextMenuAreKeptForTheNextWindow) {
+    WriteFile("3/tarvel.net", "1Only\t/p\th\t70\r\n");
+    MenuWindow &first = openRoot();
+    const auto previousColour =
+        std::exchange(LookMenu::chooseColour, [](const QColor &) { return QColor(10, 20, 30); });
+    const auto previousFont = std::exchange(LookMenu::chooseFont, [](const QFont &) {
+        return std::optional<QFont>(QFont(QStringLiteral("DejaVu Serif"), 15));
+    });
+    QWidget *viewport = first.list()->viewport();
+    const QPoint belowRecords(5, viewport->height() - 5);
+    EXPECT_EQ(ChooseFromContextMenu(viewport, belowRecords, QStringLiteral("Colour...")),
+              (QStringList{"Colour...", "Text colour...", "Font..."}));
+    ChooseFromContextMenu(viewport, belowRecords, QStringLiteral("Font..."));
+    LookMenu::chooseColour = previousColour;
+    LookMenu::chooseFont = previousFont;
+    EXPECT_EQ(ReadSetting("CLIENT_BCOLOR", ""), "010,020,030");
+    EXPECT_EQ(ReadSetting("CLIENT_FONT", ""), "15.DejaVu Serif");
+
+    MenuWindow &next = openRoot();
+    EXPECT_EQ(next.list()->palette().color(QPalette::Base), QColor(10, 20, 30));
+    EXPECT_EQ(next.list()->font().family(), QStringLiteral("DejaVu Serif"));
+
+    QMimeData data;
+    data.setColorData(QColor(0, 128, 255));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(next.list()->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(next.list()->viewport(), &drop);
+    EXPECT_EQ(ReadSetting("CLIENT_BCOLOR", ""), "000,128,255");
 }
 
 TEST_F(MenuWindowTest, TheContextRequestTakesGopherPlusItemsAndBeepsShortOtherwise) {

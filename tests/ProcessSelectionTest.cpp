@@ -9,6 +9,8 @@
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -215,6 +217,20 @@ TEST_F(ProcessSelectionTest, AJobNotYetInstalledStartsNothing) {
     EXPECT_EQ(state->fileExtension, "");
     select(item('g', "Item"), 0);
     EXPECT_EQ(state->fileExtension, ".GIF");
+}
+
+// The refusal belongs to the main window even while another top-level window is active.
+TEST_F(ProcessSelectionTest, TheWwwRefusalBelongsToTheMainWindow) {
+    QWidget main;
+    QWidget other;
+    SetMainWindowWidget(&main);
+    other.show();
+    other.activateWindow();
+    QWidget *owner = nullptr;
+    SetMessageBoxHandler([&](QWidget *w, const QString &, QMessageBox::Icon) { owner = w; });
+    ProcessSelection(item('h', "Web page"), state);
+    SetMainWindowWidget(nullptr);
+    EXPECT_EQ(owner, &main);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The picture of the running program in the README: the main window with a server's root
-// menu and a document open, served by a local gophernicus, drawn on the offscreen platform.
+// menu, a document and the Window menu open, served by a local gophernicus, drawn on the
+// offscreen platform.
 #include "article/DocumentWindow.h"
 #include "article/TextView.h"
 #include "menuwin/ItemListView.h"
@@ -9,14 +10,18 @@
 #include "shell/Placement.h"
 #include "shell/ServerList.h"
 #include "shell/Settings.h"
+#include "shell/WindowMenu.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -73,8 +78,22 @@ TEST(ScreenshotTest, MainWindowWithAMenuAndADocument) {
     }));
     ServeMessagesFor(100);
 
+    // The Window menu open over them. A menu is a window of its own, so it is drawn into the
+    // picture where it stands.
+    WindowMenu *windows = window.windowMenu();
+    ASSERT_NE(windows, nullptr);
+    const QRect entry = window.menuBar()->actionGeometry(windows->menuAction());
+    windows->popup(window.menuBar()->mapToGlobal(entry.bottomLeft()));
+    ASSERT_TRUE(ServeUntil([&] { return windows->isVisible(); }));
+    ServeMessagesFor(100);
+    QImage picture = window.grab().toImage();
+    QPainter painter(&picture);
+    painter.drawPixmap(window.mapFromGlobal(windows->pos()), windows->grab());
+    painter.end();
+    windows->close();
+
     QDir().mkpath(QStringLiteral(TARVEL_ARTIFACT_DIR));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(TARVEL_ARTIFACT_DIR "/screenshot.png")));
+    EXPECT_TRUE(picture.save(QStringLiteral(TARVEL_ARTIFACT_DIR "/screenshot.png")));
     CloseProfile();
 }
 

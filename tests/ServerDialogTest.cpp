@@ -219,6 +219,18 @@ TEST_F(ServerDialogTest, OkStoresTheServerInTheProfileFileAndNumbersTheList) {
     EXPECT_NE(ReadFile("tarvel.log").find("->Setting Server:b\n"), std::string::npos);
 }
 
+// A name typed and confirmed without Add is the server the person chose: OK lists it, as
+// Add would have, so that it can be opened.
+TEST_F(ServerDialogTest, OkWithANameNotAddedListsItAsAddWould) {
+    WriteFile(kServerFileName, "a" + S + "0\n");
+    ServerDialog dialog;
+    type(dialog.nameField(), "127.0.0.1:7080");
+    dialog.okButton()->click();
+    EXPECT_EQ(ReadSetting("Server", ""), "127.0.0.1:7080");
+    EXPECT_EQ(ReadFile(kServerFileName), "a" + S + "0\n127.0.0.1:7080" + S + "1\n");
+    EXPECT_EQ(ServerDirectoryNumber("127.0.0.1:7080"), 1);
+}
+
 TEST_F(ServerDialogTest, OkWithAnEmptyNameSavesNothing) {
     const std::string file = "a" + S + "0\n";
     WriteFile(kServerFileName, file);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TEST(ServerNameTest, APortMayFollowTheHost) {
@@ -27,7 +29,8 @@ TEST(ServerNameTest, APortMayFollowTheHost) {
     }
 }
 
-// Status texts name a server as a person would type it: the default port is left out.
+// Status texts name a server as a person would type it: the default port is left out, and
+// the label reads back as the same server.
 TEST(ServerNameTest, StatusTextsNameTheServerWithAPortOtherThan70) {
     struct Case {
         const char *host, *port, *label;
@@ -40,8 +43,12 @@ TEST(ServerNameTest, StatusTextsNameTheServerWithAPortOtherThan70) {
         {"::1", "7070", "[::1]:7070"},
         {"::1", "70", "::1"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(ServerLabel(c.host, c.port), c.label) << c.host << " " << c.port;
+        const ServerName back = SplitServerName(c.label);
+        EXPECT_EQ(back.host, c.host) << c.label;
+        EXPECT_EQ(std::atoi(back.port.c_str()), *c.port ? std::atoi(c.port) : 70) << c.label;
+    }
     EXPECT_EQ(OpenFailureText(-1, "x.invalid", "70"), "Host x.invalid not found");
     EXPECT_EQ(OpenFailureText(-3, "h", "71"), "Cannot connect to h:71");
     EXPECT_EQ(OpenFailureText(-2, "h", "70"), "Cannot connect to h");

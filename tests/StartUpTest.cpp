@@ -14,10 +14,18 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -30,7 +38,7 @@ namespace {
 // once it has opened its server.
 class User {
 public:
-    enum Answer { CancelDialog, FailIfAsked };
+    enum Answer { CancelDialog, FailIfAsked, TypeAndOk };
 
     explicit User(Answer answer)
         : answer_(answer) {
@@ -43,6 +51,8 @@ public:
     }
     ~User() { SetMessageBoxHandler({}); }
 
+    std::string typed; // TypeAndOk: the name typed into the dialog before OK
+    std::string rootTitle;
     std::vector<std::string> messages;
     std::vector<QMessageBox::Icon> icons;
     int dialogsSeen = 0;
@@ -53,7 +63,12 @@ private:
     void look() {
         if (auto *dialog = dynamic_cast<ServerDialog *>(QApplication::activeModalWidget())) {
             ++dialogsSeen;
-            dialog->reject();
+            if (answer_ == TypeAndOk) {
+                dialog->nameField()->setText(QString::fromStdString(typed));
+                dialog->okButton()->click();
+            } else {
+                dialog->reject();
+            }
             return;
         }
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -63,7 +78,10 @@ private:
             sawMainWindow = true;
             if (++ticksWithWorkArea_ < 5) // let the posted start steps finish
                 return;
-            menuWindows = static_cast<int>(main->workArea()->subWindowList().size());
+            const auto windows = main->workArea()->subWindowList();
+            menuWindows = static_cast<int>(windows.size());
+            if (!windows.isEmpty())
+                rootTitle = windows.first()->windowTitle().toStdString();
             main->close();
         }
     }
@@ -92,22 +110,57 @@ TEST(StartUpTest, FirstRunWithoutServerEndsWithTheMessageAndCodeZero) {
     EXPECT_EQ(user.icons[0], QMessageBox::Critical);
 }
 
-TEST(StartUpTest, ServerOptionStoresTheNameWithoutAskingAndLogsANormalRun) {
+// A loopback port that nothing listens on.
+std::string RefusingServer() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr *>(&address), size);
+    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &size);
+    ::close(probe);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+// A server named with "-s" that the list does not have yet is listed and opened, reachable
+// or not: the person chose it.
+TEST(StartUpTest, ServerOptionListsAndOpensAServerNotYetListed) {
     TempDir dir;
+    const std::string server = RefusingServer();
+    AddServerToList("other.example");
     {
         User user(User::FailIfAsked);
-        EXPECT_EQ(RunTarvel({"-sgopher.example:7070", "-l"}), 0);
+        EXPECT_EQ(RunTarvel({"-s" + server, "-l"}), 0);
         EXPECT_EQ(user.dialogsSeen, 0);
-        EXPECT_TRUE(user.sawMainWindow);
-        EXPECT_EQ(user.menuWindows, 0); // not in the server list: no menu window
+        EXPECT_EQ(user.menuWindows, 1);
+        EXPECT_EQ(user.rootTitle, server);
     }
     OpenProfile(); // shutdown closed it
-    EXPECT_EQ(ReadSetting("Server", ""), "gopher.example:7070");
-    EXPECT_TRUE(std::filesystem::is_directory("-1"));
-    EXPECT_EQ(logTexts(),
-              (std::vector<std::string>{"Log Open", "Tarvel:Started", "ServerDirectory = -1",
-                                        "Software Version = 1.0", "Main:Creating main window",
-                                        "Main:Closing App", "Log Closed"}));
+    EXPECT_EQ(ReadSetting("Server", ""), server);
+    EXPECT_EQ(ServerDirectoryNumber(server), 1);
+    EXPECT_TRUE(std::filesystem::is_directory("1"));
+    EXPECT_FALSE(std::filesystem::exists("-1"));
+    const auto log = logTexts();
+    ASSERT_GE(log.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
+              (std::vector<std::string>{"Log Open", "Tarvel:Started", "ServerDirectory = 1",
+                                        "Software Version = 1.0", "Main:Creating main window"}));
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"Main:Closing App", "Log Closed"}));
+}
+
+// The first run: a name typed and confirmed with OK, without Add, is listed and opened.
+TEST(StartUpTest, FirstRunOpensTheServerTypedWithoutAdd) {
+    TempDir dir;
+    User user(User::TypeAndOk);
+    user.typed = RefusingServer();
+    EXPECT_EQ(RunTarvel({}), 0);
+    EXPECT_EQ(user.dialogsSeen, 1);
+    EXPECT_EQ(user.menuWindows, 1);
+    EXPECT_EQ(user.rootTitle, user.typed);
+    EXPECT_EQ(ServerDirectoryNumber(user.typed), 0);
+    EXPECT_FALSE(std::filesystem::exists("-1"));
 }
 
 TEST(StartUpTest, OnlyAnExactDashLTurnsLoggingOn) {

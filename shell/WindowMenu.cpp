@@ -1,0 +1,70 @@
+#include "shell/WindowMenu.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+WindowMenu::WindowMenu(QMdiArea *workArea, QWidget *parent)
+    : QMenu(QStringLiteral("&Window"), parent)
+    , workArea_(workArea) {
+    cascade_ = addCommand(QStringLiteral("&Cascade"), {}, &QMdiArea::cascadeSubWindows);
+    tile_ = addCommand(QStringLiteral("&Tile"), {}, &QMdiArea::tileSubWindows);
+    addSeparator();
+    // Ctrl+Tab goes through the windows in the order they were opened, one step a key.
+    next_ = addCommand(QStringLiteral("Ne&xt"),
+                       {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)},
+                       &QMdiArea::activateNextSubWindow);
+    previous_ = addCommand(QStringLiteral("Pre&vious"),
+                           {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)},
+                           &QMdiArea::activatePreviousSubWindow);
+    // Each window's frame already closes on Ctrl+F4; a second binding would make the key
+    // ambiguous and do nothing, so the entry only shows it.
+    close_ = addCommand(QStringLiteral("Cl&ose\tCtrl+F4"), {}, &QMdiArea::closeActiveSubWindow);
+    connect(this, &QMenu::aboutToShow, this, &WindowMenu::refresh);
+    connect(workArea_, &QMdiArea::subWindowActivated, this, &WindowMenu::updateCommands);
+    refresh();
+}
+
+QAction *WindowMenu::addCommand(const QString &text, const QList<QKeySequence> &keys,
+                                void (QMdiArea::*slot)()) {
+    QAction *action = addAction(text);
+    action->setShortcuts(keys);
+    connect(action, &QAction::triggered, workArea_, slot);
+    return action;
+}
+
+// The keys work only while their entries are enabled, so this follows every change of the
+// active window, not only the opening of the menu.
+void WindowMenu::updateCommands() {
+    const bool any = !workArea_->subWindowList().isEmpty();
+    for (QAction *action : {cascade_, tile_, next_, previous_, close_})
+        action->setEnabled(any);
+}
+
+void WindowMenu::refresh() {
+    qDeleteAll(windowEntries_);
+    windowEntries_.clear();
+    const QList<QMdiSubWindow *> windows = workArea_->subWindowList();
+    updateCommands();
+    if (!windows.isEmpty())
+        windowEntries_.append(addSeparator());
+    int number = 0;
+    for (QMdiSubWindow *window : windows) {
+        ++number;
+        // A title is a display text: an "&" in it is a character, not a mnemonic.
+        QString title = window->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *entry = addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                               : QStringLiteral("%1 %2").arg(number).arg(title));
+        entry->setCheckable(true);
+        entry->setChecked(window == workArea_->activeSubWindow());
+        connect(entry, &QAction::triggered, workArea_,
+                [area = workArea_, window = QPointer<QMdiSubWindow>(window)] {
+                    if (window)
+                        area->setActiveSubWindow(window);
+                });
+        windowEntries_.append(entry);
+    }
+}
