@@ -2,6 +2,7 @@
 // in a process of its own, as the program does.
 #include "shell/StartUp.h"
 
+#include "menuwin/MenuWindow.h"
 #include "platform/Job.h"
 #include "platform/Messages.h"
 #include "shell/ActivityLog.h"
@@ -53,6 +54,7 @@ public:
 
     std::string typed; // TypeAndOk: the name typed into the dialog before OK
     std::string rootTitle;
+    std::string rootStatus; // the root window's status line when the user closed the program
     std::vector<std::string> messages;
     std::vector<QMessageBox::Icon> icons;
     int dialogsSeen = 0;
@@ -80,8 +82,17 @@ private:
                 return;
             const auto windows = main->workArea()->subWindowList();
             menuWindows = static_cast<int>(windows.size());
-            if (!windows.isEmpty())
+            if (!windows.isEmpty()) {
                 rootTitle = windows.first()->windowTitle().toStdString();
+                // A root window's load ends with a status text of its own; wait for it a while.
+                if (auto *root = dynamic_cast<MenuWindow *>(windows.first()->widget())) {
+                    rootStatus = root->statusLine()->text().toStdString();
+                    const bool working = rootStatus.empty() || rootStatus.ends_with("...") ||
+                                         root->state()->busy.load() != 0;
+                    if (working && ticksWithWorkArea_ < 250)
+                        return;
+                }
+            }
             main->close();
         }
     }
@@ -135,6 +146,7 @@ TEST(StartUpTest, ServerOptionListsAndOpensAServerNotYetListed) {
         EXPECT_EQ(user.dialogsSeen, 0);
         EXPECT_EQ(user.menuWindows, 1);
         EXPECT_EQ(user.rootTitle, server);
+        EXPECT_EQ(user.rootStatus, "Cannot connect to " + server);
     }
     OpenProfile(); // shutdown closed it
     EXPECT_EQ(ReadSetting("Server", ""), server);
@@ -159,6 +171,7 @@ TEST(StartUpTest, FirstRunOpensTheServerTypedWithoutAdd) {
     EXPECT_EQ(user.dialogsSeen, 1);
     EXPECT_EQ(user.menuWindows, 1);
     EXPECT_EQ(user.rootTitle, user.typed);
+    EXPECT_EQ(user.rootStatus, "Cannot connect to " + user.typed);
     EXPECT_EQ(ServerDirectoryNumber(user.typed), 0);
     EXPECT_FALSE(std::filesystem::exists("-1"));
 }
