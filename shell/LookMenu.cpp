@@ -54,30 +54,31 @@ void LookMenu::addActions(QMenu *menu) {
     });
 }
 
-// Only colours are taken here; a text dropped on a document goes on to the view as before.
-bool LookMenu::eventFilter(QObject *watched, QEvent *event) {
+bool TakeColourDrop(QEvent *event, QWidget *target) {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (drag->mimeData()->hasColor()) {
-            drag->acceptProposedAction();
-            return true;
-        }
-        break;
+        if (!drag->mimeData()->hasColor())
+            return false;
+        drag->acceptProposedAction();
+        return true;
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         const QColor colour = qvariant_cast<QColor>(drop->mimeData()->colorData());
-        if (drop->mimeData()->hasColor() && colour.isValid()) {
-            SetPresentationColour(widget_, colour, ColourRole::Background);
-            drop->acceptProposedAction();
-            return true;
-        }
-        break;
+        if (!drop->mimeData()->hasColor() || !colour.isValid())
+            return false;
+        SetPresentationColour(target, colour, ColourRole::Background);
+        drop->acceptProposedAction();
+        return true;
     }
     default:
-        break;
+        return false;
     }
-    return QObject::eventFilter(watched, event);
+}
+
+// Only colours are taken here; a text dropped on a document goes on to the view as before.
+bool LookMenu::eventFilter(QObject *watched, QEvent *event) {
+    return TakeColourDrop(event, widget_) || QObject::eventFilter(watched, event);
 }

@@ -12,8 +12,13 @@
 #include <functional>
 #include <optional>
 
+class QEvent;
 class QMenu;
 class QWidget;
+
+// Takes a colour dragged over or dropped on `target` as its background colour, kept as the
+// user's choice. True when the event was a colour's and has been dealt with.
+bool TakeColourDrop(QEvent *event, QWidget *target);
 
 class LookMenu : public QObject {
 public:

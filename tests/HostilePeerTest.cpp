@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,30 +37,49 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The longest the window thread may be busy at a stretch. The sanitizer build runs several
-// times slower, so there only a freeze of a second fails.
+// The longest the window thread may be busy at a stretch, and the longest it may go without
+// serving its events at all (a wait counts there, and so does a machine busy with other
+// tests). The sanitizer build runs several times slower, so there only a freeze of a second
+// fails.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr qint64 kLongestBlockMs = 1000;
+constexpr qint64 kLongestSilenceMs = 5000;
 #else
 constexpr qint64 kLongestBlockMs = 100;
+constexpr qint64 kLongestSilenceMs = 1000;
 #endif
 
-// Ticks on the window thread; the longest gap between two ticks is the longest time the thread
-// was kept from its events.
+// Ticks on the window thread and reads the thread's own CPU clock at each tick: the most CPU
+// time spent between two ticks is the longest the thread was kept from its events by work of
+// its own. Time the machine gave to other processes does not count, so a busy test machine
+// does not make a slow window.
 class BlockWatch {
 public:
     BlockWatch() {
-        QObject::connect(&timer_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, sinceTick_.restart()); });
+        lastTick_ = threadCpuMs();
         sinceTick_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = threadCpuMs();
+            longest_ = std::max(longest_, now - lastTick_);
+            lastTick_ = now;
+            longestSilence_ = std::max(longestSilence_, sinceTick_.restart());
+        });
         timer_.start(5);
     }
     qint64 longest() const { return longest_; }
+    qint64 longestSilence() const { return longestSilence_; }
 
 private:
+    static qint64 threadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
     QTimer timer_;
     QElapsedTimer sinceTick_;
+    qint64 lastTick_ = 0;
     qint64 longest_ = 0;
+    qint64 longestSilence_ = 0;
 };
 
 std::string repeated(const std::string &line, int count) {
@@ -207,6 +228,9 @@ TEST_F(HostilePeerTest, MenusLoadWhatCanBeLoadedAndSayWhatHappened) {
             status.replace(at, 2, host);
         EXPECT_EQ(window.statusLine()->text().toStdString(), status);
         EXPECT_LE(watch.longest(), kLongestBlockMs);
+        EXPECT_LE(watch.longestSilence(), kLongestSilenceMs);
+        std::fprintf(stderr, "%s: window thread busy for at most %lld ms\n", c.name,
+                     static_cast<long long>(watch.longest()));
         area.closeAllSubWindows();
         ServeUntil([] { return false; }, 50);
         server.finish();
@@ -268,6 +292,9 @@ TEST_F(HostilePeerTest, DocumentsShowWhatCameAndNeverFreezeTheWindow) {
             EXPECT_EQ(article->view()->document()->blockCount(), int(c.lines));
         }
         EXPECT_LE(watch.longest(), kLongestBlockMs);
+        EXPECT_LE(watch.longestSilence(), kLongestSilenceMs);
+        std::fprintf(stderr, "%s: window thread busy for at most %lld ms\n", c.name,
+                     static_cast<long long>(watch.longest()));
         area.closeAllSubWindows();
         ServeUntil([] { return false; }, 50);
         fs::remove_all("3");

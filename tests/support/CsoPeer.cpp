@@ -1,5 +1,7 @@
 #include "tests/support/CsoPeer.h"
 
+#include "tests/support/LoopbackSocket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,7 +13,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <stdexcept>
 
 namespace {
 
@@ -60,30 +61,13 @@ bool readLine(int s, std::string &line) {
     return !line.empty();
 }
 
-void sendAll(int s, const std::string &bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(s, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += static_cast<std::size_t>(n);
-    }
-}
-
 } // namespace
 
 CsoPeer::CsoPeer(std::vector<CsoEntry> directory)
     : directory_(std::move(directory)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("CSO peer cannot listen");
-    port_ = ntohs(address.sin_port);
+    const LoopbackSocket bound = BindLoopback(8);
+    listener_ = bound.socket;
+    port_ = bound.port;
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -177,10 +161,10 @@ void CsoPeer::converse(int s) {
 void CsoPeer::send(int s, const std::string &reply) {
     const std::size_t at = std::min(splitAt_.load(), reply.size());
     if (at == 0) {
-        sendAll(s, reply);
+        SendAll(s, reply);
         return;
     }
-    sendAll(s, reply.substr(0, at));
+    SendAll(s, reply.substr(0, at));
     std::this_thread::sleep_for(std::chrono::milliseconds(splitPauseMs_.load()));
-    sendAll(s, reply.substr(at));
+    SendAll(s, reply.substr(at));
 }

@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedPeer.h"
 
+#include "tests/support/LoopbackSocket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,16 +24,6 @@ std::string readLineFrom(int s) {
     return line;
 }
 
-void sendAll(int s, const std::string &bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(s, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += static_cast<size_t>(n);
-    }
-}
-
 void awaitClose(int s, int ms) {
     pollfd p{s, POLLIN, 0};
     char buffer[256];
@@ -43,16 +35,9 @@ void awaitClose(int s, int ms) {
 
 ScriptedPeer::ScriptedPeer(std::vector<PeerStep> script)
     : script_(std::move(script)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-        ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("scripted peer cannot listen");
-    port_ = ntohs(address.sin_port);
+    const LoopbackSocket bound = BindLoopback(4);
+    listener_ = bound.socket;
+    port_ = bound.port;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -92,7 +77,7 @@ void ScriptedPeer::run() {
             lines_.push_back(readLineFrom(s));
             break;
         case PeerStep::Send:
-            sendAll(s, step.bytes);
+            SendAll(s, step.bytes);
             break;
         case PeerStep::Pause:
             std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds));
@@ -121,16 +106,13 @@ void ScriptedPeer::run() {
 }
 
 UnansweredPort::UnansweredPort() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const LoopbackSocket bound = BindLoopback(0);
+    listener_ = bound.socket;
+    port_ = bound.port;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen");
-    port_ = ntohs(address.sin_port);
+    address.sin_port = htons(static_cast<uint16_t>(port_));
     // Connections that are never accepted fill the queue; the first connect that does not
     // complete shows that it is full.
     for (int i = 0; i < 16; ++i) {
@@ -151,15 +133,9 @@ UnansweredPort::~UnansweredPort() {
 }
 
 RefusingPort::RefusingPort() {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(socket_, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
-        ::getsockname(socket_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-        throw std::runtime_error("cannot bind");
-    port_ = ntohs(address.sin_port);
+    const LoopbackSocket bound = BindLoopback(-1);
+    socket_ = bound.socket;
+    port_ = bound.port;
 }
 
 RefusingPort::~RefusingPort() {
