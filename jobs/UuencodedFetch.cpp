@@ -55,11 +55,20 @@ void FetchUuencoded(std::shared_ptr<const TransferJob> job) {
         return; // the status line names the failure
     const std::string fileName = UuencodedFileName(job->state->cachePath);
     JobStatus(*job, JobText("Fetching UUEDNCODED file %s...", fileName));
-    NetFetchText(job->state->client, slot, std::string(RequestSelector(item)).c_str(),
-                 fileName.c_str());
+    const int fetched = NetFetchText(job->state->client, slot,
+                                     std::string(RequestSelector(item)).c_str(), fileName.c_str());
     if (WindowClosed(*job)) {
         NetReleaseConnection(slot);
         std::remove(fileName.c_str());
+        return;
+    }
+    // Nothing, or only part of the file, came: an older file of the name or a torn one must
+    // not be decoded as if it were the item, nor the fetch reported as done.
+    if (fetched == kNoReply || fetched == kReplyCut) {
+        NetReleaseConnection(slot);
+        JobStatus(*job, ServerStatusText(fetched == kNoReply ? "No reply from %s"
+                                                             : "Reply from %s broken off",
+                                         item.host(), item.port()));
         return;
     }
     decode(*job, fileName);

@@ -21,6 +21,7 @@
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "transport/ConnectionSlots.h"
+#include "transport/TimeLimits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -429,6 +430,42 @@ TEST_F(TransferJobsTest, AConnectionThatFailsIsNamedAndNothingIsAsked) {
     ::close(refusing);
     EXPECT_TRUE(dialogs.empty());
     EXPECT_FALSE(fs::exists("3/7.uue"));
+    EXPECT_FALSE(recorded(300));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(slotsFree());
+}
+
+// A server that sends nothing, or stops part-way, leaves nothing to decode: the decoder is not
+// started and the status line says what happened instead of "UUDECODE completed".
+TEST_F(TransferJobsTest, AUuencodedFileThatDoesNotArriveWholeIsNotDecoded) {
+    WriteSetting("UudecodePath", kRecorder.c_str());
+    fs::create_directories("3/7");
+    MenuWindow &window = bareWindow("3/7/");
+    SetTimeLimits({std::chrono::seconds(5), std::chrono::seconds(1)});
+    struct Case {
+        const char *name;
+        std::vector<PeerStep> script;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"silence", {peer::readLine(), peer::awaitClientClose(20000)}, "No reply from %s"},
+        {"a reset part-way",
+         {peer::readLine(), peer::send("begin 644 x.bin\r\nM86)C\r\n"), peer::pause(100),
+          peer::reset()},
+         "Reply from %s broken off"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer server(c.script);
+        const std::string host = "127.0.0.1:" + std::to_string(server.port());
+        run(FetchUuencoded,
+            job(window, '6', "Item", "/x", "127.0.0.1", std::to_string(server.port()), ".UUE"));
+        std::string status = c.status;
+        status.replace(status.find("%s"), 2, host);
+        EXPECT_EQ(window.statusLine()->text().toStdString(), status);
+        server.finish();
+    }
+    SetTimeLimits({});
     EXPECT_FALSE(recorded(300));
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(slotsFree());
