@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace std::chrono_literals;
+// Literals with "s" keep the NUL bytes inside them.
+using namespace std::string_literals;
 
 // The longest the window thread may be busy at a stretch, and the longest it may go without
 // serving its events at all (a wait counts there, and so does a machine busy with other
@@ -192,7 +194,7 @@ TEST_F(HostilePeerTest, MenusLoadWhatCanBeLoadedAndSayWhatHappened) {
         // A CR as the type leaves an empty line, which is no item.
         {"every byte value as the type", reply(everyTypeByte() + ".\r\n"), 254,
          "Information Loaded OK"},
-        {"NUL bytes inside fields", reply(std::string("1A\0B\t/s\0x\th\t70\r\n.\r\n", 21)), 1,
+        {"NUL bytes inside fields", reply("1A\0B\t/s\0x\th\t70\r\n.\r\n"s), 1,
          "Information Loaded OK"},
         {"bare CR and bare LF",
          reply("1One\t/1\th\t70\r1Two\t/2\th\t70\n1Three\t/3\th\t70\r\n.\r\n"), 2,
@@ -247,7 +249,7 @@ struct ArticleCase {
 
 TEST_F(HostilePeerTest, DocumentsShowWhatCameAndNeverFreezeTheWindow) {
     const ArticleCase cases[] = {
-        {"NUL bytes", reply(std::string("one\0two\r\n", 9)), std::string("one\0two\n\n", 9), 0},
+        {"NUL bytes", reply("one\0two\r\n"s), "one\0two\n\n"s, 0},
         {"bare CR and bare LF", reply("a\rb\nc\r\n"), "a\nb\nc\n\n", 0},
         {"a 20 MB line", reply(kTwentyMegabyteLine + "\r\n"), "", 321},
         {"data after the terminator", reply("text\r\n.\r\nafter\r\n"), "text\n.\nafter\n\n", 0},
