@@ -168,6 +168,16 @@ protected:
         return *window;
     }
 
+    // The window thread kept serving its events while the case ran; its windows then close.
+    void expectServedThroughout(const BlockWatch &watch, const char *name) {
+        EXPECT_LE(watch.longest(), kLongestBlockMs);
+        EXPECT_LE(watch.longestSilence(), kLongestSilenceMs);
+        std::fprintf(stderr, "%s: window thread busy for at most %lld ms\n", name,
+                     static_cast<long long>(watch.longest()));
+        area.closeAllSubWindows();
+        ServeUntil([] { return false; }, 50);
+    }
+
     static bool menuDone(const MenuWindow &window) {
         return window.state()->busy.load() == 0 &&
                !inProgress(window.statusLine()->text().toStdString());
@@ -229,12 +239,7 @@ TEST_F(HostilePeerTest, MenusLoadWhatCanBeLoadedAndSayWhatHappened) {
         if (const auto at = status.find("%s"); at != std::string::npos)
             status.replace(at, 2, host);
         EXPECT_EQ(window.statusLine()->text().toStdString(), status);
-        EXPECT_LE(watch.longest(), kLongestBlockMs);
-        EXPECT_LE(watch.longestSilence(), kLongestSilenceMs);
-        std::fprintf(stderr, "%s: window thread busy for at most %lld ms\n", c.name,
-                     static_cast<long long>(watch.longest()));
-        area.closeAllSubWindows();
-        ServeUntil([] { return false; }, 50);
+        expectServedThroughout(watch, c.name);
         server.finish();
     }
     EXPECT_TRUE(boxes.empty());
@@ -293,12 +298,7 @@ TEST_F(HostilePeerTest, DocumentsShowWhatCameAndNeverFreezeTheWindow) {
                 [&] { return article->view()->document()->blockCount() >= int(c.lines); }, 30000));
             EXPECT_EQ(article->view()->document()->blockCount(), int(c.lines));
         }
-        EXPECT_LE(watch.longest(), kLongestBlockMs);
-        EXPECT_LE(watch.longestSilence(), kLongestSilenceMs);
-        std::fprintf(stderr, "%s: window thread busy for at most %lld ms\n", c.name,
-                     static_cast<long long>(watch.longest()));
-        area.closeAllSubWindows();
-        ServeUntil([] { return false; }, 50);
+        expectServedThroughout(watch, c.name);
         fs::remove_all("3");
         server.finish();
     }

@@ -179,6 +179,24 @@ protected:
         return child;
     }
 
+    // The test's server listed after three others (so its cache is 3/) and chosen.
+    void listTheServerFourth() {
+        for (const char *other : {"zero.example", "one.example", "two.example"})
+            AddServerToList(other);
+        AddServerToList(serverName());
+        WriteSetting("Server", serverName().c_str());
+    }
+
+    // The root window the main window opens for the chosen server, once its list is loaded;
+    // null if none comes.
+    MenuWindow *rootWindowOf(MainWindow &main) {
+        if (!ServeUntil(
+                [&] { return main.workArea() && !main.workArea()->subWindowList().isEmpty(); }))
+            return nullptr;
+        auto *root = dynamic_cast<MenuWindow *>(main.workArea()->subWindowList().front()->widget());
+        return root && ServeUntil([&] { return loaded(*root); }) ? root : nullptr;
+    }
+
     // The menu "Docs" at position 12 of the root window, in 3/12/.
     MenuWindow &openDocs() { return viewRow(openRoot(), 12); }
 
@@ -666,15 +684,10 @@ TEST_F(MenuWindowTest, AddToServerListTakesTheHostOfTheWindowsItemWithItsPort) {
 // user works in takes its own letters, and its Refresh is only highlighted: the key alone
 // never throws a cache away. With no window active the main window's File menu opens.
 TEST_F(MenuWindowTest, AltFReachesTheFocusedWindowsOwnEntryAndNeverRefreshesByItself) {
-    for (const char *other : {"zero.example", "one.example", "two.example"})
-        AddServerToList(other);
-    AddServerToList(serverName());
-    WriteSetting("Server", serverName().c_str());
+    listTheServerFourth();
     MainWindow main;
-    ASSERT_TRUE(
-        ServeUntil([&] { return main.workArea() && !main.workArea()->subWindowList().isEmpty(); }));
-    auto *root = dynamic_cast<MenuWindow *>(main.workArea()->subWindowList().front()->widget());
-    ASSERT_TRUE(ServeUntil([&] { return loaded(*root); }));
+    MenuWindow *root = rootWindowOf(main);
+    ASSERT_NE(root, nullptr);
     const QString menu = QString::fromStdString(ReadFile("3/tarvel.net"));
     QAction *refresh = root->menuBar()->actions().at(0);
     const int connections = server.connections();
@@ -738,15 +751,10 @@ TEST_F(MenuWindowTest, AltFReachesTheFocusedWindowsOwnEntryAndNeverRefreshesByIt
 // The server dialog opened from the main window knows the windows of its work area: while one
 // is open, Remove leaves every cache directory where it is.
 TEST_F(MenuWindowTest, RemoveInTheServerDialogWaitsUntilTheMainWindowsWindowsAreClosed) {
-    for (const char *other : {"zero.example", "one.example", "two.example"})
-        AddServerToList(other);
-    AddServerToList(serverName());
-    WriteSetting("Server", serverName().c_str());
+    listTheServerFourth();
     MainWindow main;
-    ASSERT_TRUE(
-        ServeUntil([&] { return main.workArea() && !main.workArea()->subWindowList().isEmpty(); }));
-    auto *root = dynamic_cast<MenuWindow *>(main.workArea()->subWindowList().front()->widget());
-    ASSERT_TRUE(ServeUntil([&] { return loaded(*root); }));
+    MenuWindow *root = rootWindowOf(main);
+    ASSERT_NE(root, nullptr);
 
     const auto removeFirstServer = [&] {
         QTimer::singleShot(0, [] {
