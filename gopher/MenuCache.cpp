@@ -232,9 +232,10 @@ MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag 
     };
     if (closed.isSet())
         return MenuFetch::Closed;
+    const std::string server = ServerLabel(host, port);
     Attempt attempt;
     if (force || ::access(path.c_str(), F_OK) != 0) {
-        say("Connecting to %s...", host);
+        say("Connecting to %s...", server.c_str());
         if (const int slot = NetGetConnection(&closed); slot >= 0) {
             if (!closed.isSet())
                 attempt = fetchInto(slot, {path, port, selector, host, name}, window, closed);
@@ -253,7 +254,7 @@ MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag 
         }
     }
     char title[600];
-    std::snprintf(title, sizeof title, "Tarvel for OS/2 - %s", host);
+    std::snprintf(title, sizeof title, "Tarvel for OS/2 - %s", server.c_str());
     SendMsg(mainFrame, WM_SETWINDOWTEXT, TextParam(title), 0);
     say("%s", "");
     return attempt.outcome;

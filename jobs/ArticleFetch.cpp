@@ -109,9 +109,8 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
     ArticleAttempt attempt;
     if (::access(doc.articleFile.c_str(), F_OK) != 0 && !doc.closed.isSet() &&
         doc.window.isAlive()) {
-        char text[600];
-        std::snprintf(text, sizeof text, "Connecting to %s...", doc.item.host());
-        status(doc.window, text);
+        status(doc.window,
+               ServerStatusText("Connecting to %s...", doc.item.host(), doc.item.port()).c_str());
         if (const int slot = NetGetConnection(&doc.closed); slot >= 0) {
             if (!doc.closed.isSet())
                 attempt = fetchArticleFile(slot, doc);

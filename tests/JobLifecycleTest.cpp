@@ -218,7 +218,7 @@ TEST(JobLifecycleTest, FiveSilentServersHoldTheSixthWindowOnlyUntilTheirTimeIsUp
         QElapsedTimer waiting;
         waiting.start();
         ServeUntil([] { return false; }, 300);
-        EXPECT_EQ(sixth.statusLine, "Connecting to 127.0.0.1...");
+        EXPECT_EQ(sixth.statusLine, "Connecting to " + hostAt(good.port()) + "...");
 
         if (c.closeTheFive)
             for (auto &window : five)

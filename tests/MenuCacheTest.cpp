@@ -66,7 +66,7 @@ TEST_F(MenuCacheTest, RootMenuIsFetchedOnceCachedAndListed) {
     EXPECT_TRUE(fs::is_directory("3/2"));
     EXPECT_EQ(window.statusLine, "Information Loaded OK");
     EXPECT_EQ(window.state->busy.load(), 0);
-    EXPECT_EQ(frame.title, "Tarvel for OS/2 - 127.0.0.1");
+    EXPECT_EQ(frame.title, "Tarvel for OS/2 - " + root());
 
     TestMenuWindow again("3/");
     SetShortText(again.state->hostName, root());
@@ -206,7 +206,7 @@ TEST_F(MenuCacheTest, AMenuThatStallsListsWhatCameAndSaysItBrokeOff) {
     EXPECT_EQ(window.texts(), (Rows{"1A", "0B"}));
     EXPECT_EQ(window.statusLine,
               "Reply from 127.0.0.1:" + std::to_string(stalling.port()) + " broken off");
-    EXPECT_EQ(frame.title, "Tarvel for OS/2 - 127.0.0.1"); // the server did answer
+    EXPECT_EQ(frame.title, "Tarvel for OS/2 - 127.0.0.1:" + std::to_string(stalling.port()));
 }
 
 // A hand-written menu served as a file comes without escaping or terminator; a "." line in
