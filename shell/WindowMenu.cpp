@@ -4,6 +4,16 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+// Each window's frame closes on the desktop's Close keys. Where those hold Ctrl+F4 (the
+// Windows key scheme) a second binding would make the key ambiguous and do nothing; where
+// they do not (X11, KDE and GNOME schemes have Ctrl+W only) the entry binds it itself.
+QList<QKeySequence> WindowCloseKeys(const QList<QKeySequence> &frameCloseKeys) {
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    if (frameCloseKeys.contains(ctrlF4))
+        return {};
+    return {ctrlF4};
+}
+
 WindowMenu::WindowMenu(QMdiArea *workArea, QWidget *parent)
     : QMenu(QStringLiteral("&Window"), parent)
     , workArea_(workArea) {
@@ -19,9 +29,9 @@ WindowMenu::WindowMenu(QMdiArea *workArea, QWidget *parent)
                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)},
                            &QMdiArea::activatePreviousSubWindow);
-    // Each window's frame already closes on Ctrl+F4; a second binding would make the key
-    // ambiguous and do nothing, so the entry only shows it.
-    close_ = addCommand(QStringLiteral("Cl&ose\tCtrl+F4"), {}, &QMdiArea::closeActiveSubWindow);
+    close_ = addCommand(QStringLiteral("Cl&ose\tCtrl+F4"),
+                        WindowCloseKeys(QKeySequence::keyBindings(QKeySequence::Close)),
+                        &QMdiArea::closeActiveSubWindow);
     connect(this, &QMenu::aboutToShow, this, &WindowMenu::refresh);
     connect(workArea_, &QMdiArea::subWindowActivated, this, &WindowMenu::updateCommands);
     refresh();

@@ -6,7 +6,13 @@
 
 #include <QMenu>
 
+#include <QKeySequence>
+#include <QList>
+
 class QMdiArea;
+
+// The keys the Close entry binds itself, given those with which each window's frame closes.
+QList<QKeySequence> WindowCloseKeys(const QList<QKeySequence> &frameCloseKeys);
 
 class WindowMenu : public QMenu {
 public:

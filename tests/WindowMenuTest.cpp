@@ -194,3 +194,25 @@ TEST_F(WindowMenuTest, CtrlTabCyclesInOrderAndCtrlF4ClosesTheActiveWindow) {
 }
 
 } // namespace
+
+// Ctrl+F4 closes the active window whatever key scheme the desktop has: the frame's own
+// Close keys follow the scheme, and the Window menu binds Ctrl+F4 only where they lack it.
+TEST(WindowCloseKeysTest, CtrlF4IsBoundOnceUnderEveryKeyScheme) {
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+    const struct {
+        const char *scheme;
+        QList<QKeySequence> frame;
+        QList<QKeySequence> ours;
+    } cases[] = {
+        {"Windows", {ctrlF4, ctrlW}, {}},
+        {"X11, KDE, GNOME", {ctrlW}, {ctrlF4}},
+        {"none", {}, {ctrlF4}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scheme);
+        EXPECT_EQ(WindowCloseKeys(c.frame), c.ours);
+        QList<QKeySequence> all = c.frame + WindowCloseKeys(c.frame);
+        EXPECT_EQ(all.count(ctrlF4), 1);
+    }
+}
