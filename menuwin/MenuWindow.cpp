@@ -461,18 +461,14 @@ void MenuWindow::addToServerList() {
         AddServerToList(serverNameOf(*state_->parentItem));
 }
 
-// On a record the request is for its Gopher+ information; off the records, it is for the
-// list's own colours and font.
+// The request is for the selected item's Gopher+ information when it has any; anywhere
+// else it is for the list's own colours and font, so that a full list still offers them.
 void MenuWindow::contextMenuRequest(const QPoint &pos) {
-    if (!list_->indexAt(pos).isValid()) {
+    const auto item = list_->indexAt(pos).isValid() ? list_->firstSelectedRecord() : nullptr;
+    if (!item || item->plus()[0] != '+') {
         QMenu menu;
         look_->addActions(&menu);
         menu.exec(list_->viewport()->mapToGlobal(pos));
-        return;
-    }
-    const auto item = list_->firstSelectedRecord();
-    if (!item || item->plus()[0] != '+') {
-        Beep(100, 50);
         return;
     }
     currentItem = item;

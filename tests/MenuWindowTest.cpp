@@ -59,7 +59,6 @@ using Tone = std::pair<int, int>;
 using Tones = std::vector<Tone>;
 
 constexpr Tone kBeep{100, 100};
-constexpr Tone kShortBeep{100, 50};
 
 Rows rowsOf(const MenuWindow &window) {
     Rows rows;
@@ -558,13 +557,13 @@ TEST_F(MenuWindowTest, ColoursAndFontFromTheListsContextMenuAreKeptForTheNextWin
     EXPECT_EQ(ReadSetting("CLIENT_BCOLOR", ""), "000,128,255");
 }
 
-TEST_F(MenuWindowTest, TheContextRequestTakesGopherPlusItemsAndBeepsShortOtherwise) {
+// A Gopher+ item's request opens its information; any other request, on a plain item or with
+// nothing selected, offers the list's colours and font instead of a bare beep.
+TEST_F(MenuWindowTest, TheContextRequestTakesGopherPlusItemsAndOffersTheLookOtherwise) {
     WriteFile("3/tarvel.net", "1Plain\t/p\th\t70\r\n1Plus\t/q\th\t70\t+\r\n");
     MenuWindow &window = openRoot();
-    const auto request = [&] {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
-        QApplication::sendEvent(window.list()->viewport(), &event);
-    };
+    QWidget *viewport = window.list()->viewport();
+    const QPoint onFirstRow(5, 5);
 
     select(window, 1);
     QString title;
@@ -574,18 +573,20 @@ TEST_F(MenuWindowTest, TheContextRequestTakesGopherPlusItemsAndBeepsShortOtherwi
         title = dialog->windowTitle();
         dialog->close();
     });
-    request();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onFirstRow, viewport->mapToGlobal(onFirstRow));
+    QApplication::sendEvent(viewport, &event);
     EXPECT_EQ(title, QStringLiteral("Additional Information for \"Plus\""));
-    EXPECT_TRUE(tones.empty());
     EXPECT_EQ(currentItem.get(), window.items()->recordAt(1));
     EXPECT_EQ(currentMenuWindow, window.handle());
 
+    const QStringList look{"Colour...", "Text colour...", "Font..."};
     select(window, 0);
-    request();
+    EXPECT_EQ(ChooseFromContextMenu(viewport, onFirstRow, QString()), look);
     window.list()->clearSelection();
-    request();
-    command(window, MenuWindow::CmdView); // nothing to view either
-    EXPECT_EQ(tones, (Tones{kShortBeep, kShortBeep, kBeep}));
+    EXPECT_EQ(ChooseFromContextMenu(viewport, onFirstRow, QString()), look);
+    EXPECT_TRUE(tones.empty());
+    command(window, MenuWindow::CmdView); // nothing to view
+    EXPECT_EQ(tones, (Tones{kBeep}));
     EXPECT_EQ(currentItem.get(), window.items()->recordAt(1));
 }
 
