@@ -573,7 +573,8 @@ TEST_F(MenuWindowTest, TheContextRequestTakesGopherPlusItemsAndOffersTheLookOthe
         title = dialog->windowTitle();
         dialog->close();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, onFirstRow, viewport->mapToGlobal(onFirstRow));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onFirstRow,
+                            viewport->mapToGlobal(onFirstRow));
     QApplication::sendEvent(viewport, &event);
     EXPECT_EQ(title, QStringLiteral("Additional Information for \"Plus\""));
     EXPECT_EQ(currentItem.get(), window.items()->recordAt(1));
