@@ -12,7 +12,9 @@
 class ItemListView;
 
 struct ListColumn {
-    enum Kind { IconData, TextData };
+    // ServerData shows the record's host, with its port unless that is 70, so that servers
+    // on one host can be told apart.
+    enum Kind { IconData, TextData, ServerData };
 
     const char *title;
     Kind kind;
@@ -30,7 +32,7 @@ inline constexpr std::array<ListColumn, 2> GopherColumnSet = {{
 
 inline constexpr std::array<ListColumn, 2> BookmarkColumnSet = {{
     {"Description", ListColumn::TextData, GopherItem::Display, true},
-    {"Server", ListColumn::TextData, GopherItem::Host, false},
+    {"Server", ListColumn::ServerData, GopherItem::Host, false},
 }};
 
 // Replace the list's columns with the menu columns or the bookmark columns. A list without

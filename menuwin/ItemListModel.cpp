@@ -1,5 +1,6 @@
 #include "menuwin/ItemListModel.h"
 
+#include "gopher/ServerName.h"
 #include "menuwin/ItemList.h"
 
 void RecordListModel::removeAllColumns() {
@@ -35,6 +36,9 @@ QVariant RecordListModel::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole:
         if (column.kind == ListColumn::TextData)
             return DecodeDisplayText(item->view(column.field));
+        if (column.kind == ListColumn::ServerData)
+            return DecodeDisplayText(
+                ServerLabel(item->view(column.field), item->view(GopherItem::Port)));
         return {};
     case Qt::TextAlignmentRole:
         return static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);

@@ -109,7 +109,8 @@ TEST_F(BookmarkDialogTest, BothKindsListTheBookmarksInTheOrderTheyWereSet) {
     EXPECT_EQ(go.label()->text(), QStringLiteral("Select a bookmark from the list below:"));
     EXPECT_EQ(go.actionButton()->text(), QStringLiteral("&OK"));
     EXPECT_EQ(go.doneButton()->text(), QStringLiteral("&Cancel"));
-    EXPECT_EQ(rowsOf(go), (Rows{"Docs|127.0.0.1", "News|news.example"}));
+    // Servers on one host differ by their port; port 70 goes unsaid.
+    EXPECT_EQ(rowsOf(go), (Rows{"Docs|127.0.0.1:1", "News|news.example"}));
 
     BookmarkDialog del(nullptr, BookmarkDialog::Delete);
     EXPECT_EQ(del.windowTitle(), QStringLiteral("Delete Bookmark"));
@@ -171,7 +172,7 @@ TEST_F(BookmarkDialogTest, DeleteTakesOutOnlyTheChosenLineAndStaysOpen) {
     del.actionButton()->click();
     ServeMessagesFor();
     EXPECT_EQ(ReadFile(kBookmarkFileName), kDocs + kNews);
-    EXPECT_EQ(rowsOf(del), (Rows{"Docs|127.0.0.1", "News|news.example"}));
+    EXPECT_EQ(rowsOf(del), (Rows{"Docs|127.0.0.1:1", "News|news.example"}));
     EXPECT_TRUE(del.isVisible());
 
     for (int left : {1, 0}) {
