@@ -93,9 +93,13 @@ MsgResult BookmarkDialog::handleMessage(int msg, MsgParam, MsgParam) {
     return 0;
 }
 
+// Goto starts on the first bookmark, so that Enter opens it; Delete waits for a choice, so
+// that a stray Enter removes nothing.
 void BookmarkDialog::reload() {
     BookmarkColumns(*list_);
     LoadBookmarks(*bookmarks_);
+    if (kind_ == Goto && bookmarks_->rowCount() > 0)
+        list_->selectRecord(bookmarks_->recordAt(0));
 }
 
 void BookmarkDialog::reject() {

@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -150,14 +151,22 @@ TEST_F(BookmarkDialogTest, GotoOpensTheBookmarkedMenuFromItsCache) {
     ASSERT_EQ(opened.items()->rowCount(), 1);
     EXPECT_STREQ(opened.items()->record(0)->display(), "Inner");
 
+    // The first bookmark is chosen as the dialog opens: Enter in the list opens it.
+    BookmarkDialog first(nullptr, BookmarkDialog::Goto);
+    first.show();
+    QTest::keyClick(first.list(), Qt::Key_Return);
+    ASSERT_EQ(windowCount(), 3);
+    EXPECT_EQ(newest()->frame()->windowTitle(), QStringLiteral("News"));
+
     // Nothing chosen: a beep, and the dialog closes all the same.
     BookmarkDialog go(nullptr, BookmarkDialog::Goto);
     go.show();
+    go.list()->clearSelection();
     go.actionButton()->click();
     EXPECT_EQ(beeps, 1);
     EXPECT_FALSE(go.isVisible());
     EXPECT_EQ(go.result(), 1);
-    EXPECT_EQ(windowCount(), 2);
+    EXPECT_EQ(windowCount(), 3);
 }
 
 TEST_F(BookmarkDialogTest, DeleteTakesOutOnlyTheChosenLineAndStaysOpen) {
