@@ -108,9 +108,12 @@ protected:
 };
 
 // Where a new article frame goes: the lower right corner, but a frame that would cover an
-// open one exactly moves down and right by a title bar, so that neither hides the other.
+// open one exactly has its top left corner moved down and right by a title bar, so that
+// neither hides the other. Its other corner stays in the work area's, where its title-bar
+// buttons and borders can still be reached; a frame does not shrink below half its size.
 QRect FreeArticleRect(const QMdiSubWindow *frame) {
-    QRect rect = ArticleFrameRect(frame->mdiArea()->viewport()->size());
+    const QRect whole = ArticleFrameRect(frame->mdiArea()->viewport()->size());
+    QRect rect = whole;
     const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
     const QList<QMdiSubWindow *> others = frame->mdiArea()->subWindowList();
     const auto taken = [&] {
@@ -118,8 +121,12 @@ QRect FreeArticleRect(const QMdiSubWindow *frame) {
             return other != frame && !other->isHidden() && other->geometry() == rect;
         });
     };
-    for (qsizetype tries = 0; tries < others.size() && taken(); ++tries)
-        rect.translate(step, step);
+    for (qsizetype tries = 0; tries < others.size() && taken(); ++tries) {
+        const QRect next = rect.adjusted(step, step, 0, 0);
+        if (next.width() < whole.width() / 2 || next.height() < whole.height() / 2)
+            break;
+        rect = next;
+    }
     return rect;
 }
 

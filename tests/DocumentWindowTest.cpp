@@ -161,8 +161,9 @@ protected:
     std::vector<int> panels;
 };
 
-// A second article opened while the first is still in place does not hide it: it moves
-// down and right by a title bar; the third moves on once more.
+// A second article opened while the first is still in place does not hide it: its top left
+// corner moves down and right by a title bar, its lower right corner stays in the work
+// area's so that its buttons stay in sight; the third moves on once more.
 TEST_F(DocumentWindowTest, ArticlesOpenedOneAfterTheOtherDoNotCoverEachOther) {
     std::vector<QRect> places;
     for (long position : {4, 5, 6}) {
@@ -171,9 +172,12 @@ TEST_F(DocumentWindowTest, ArticlesOpenedOneAfterTheOtherDoNotCoverEachOther) {
         places.push_back(window->parentWidget()->geometry());
     }
     const int step = workArea.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect inside(QPoint(0, 0), workArea.viewport()->size());
     EXPECT_EQ(places[0], ArticleFrameRect(workArea.viewport()->size()));
-    EXPECT_EQ(places[1], places[0].translated(step, step));
-    EXPECT_EQ(places[2], places[1].translated(step, step));
+    EXPECT_EQ(places[1], places[0].adjusted(step, step, 0, 0));
+    EXPECT_EQ(places[2], places[1].adjusted(step, step, 0, 0));
+    for (const QRect &place : places)
+        EXPECT_TRUE(inside.contains(place)) << place.x() << "," << place.y();
 }
 
 // The view's context menu keeps its edit entries and adds colours and font; what is chosen
