@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -189,6 +190,8 @@ void DocumentWindow::addLookMenu() {
 // Jobs that still report to the window must find it gone, not half destroyed.
 DocumentWindow::~DocumentWindow() {
     state_->closed.set(); // also when destroyed without a close, as at shutdown
+    if (*state_->cutShort && !state_->articleFile.empty())
+        std::remove(state_->articleFile.c_str());
     detachHandle();
 }
 

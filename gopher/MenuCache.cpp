@@ -112,6 +112,13 @@ bool hasReply(MenuFetch outcome) {
     return outcome == MenuFetch::Answered || outcome == MenuFetch::BrokenOff;
 }
 
+// A menu that broke off is listed as far as it came, but not kept: from the cache it would
+// be listed again as if whole, and the next opening fetches it anew instead.
+void forgetIfCut(MenuFetch outcome, const std::string &path) {
+    if (outcome == MenuFetch::BrokenOff)
+        std::remove(path.c_str());
+}
+
 // Parses the file's item lines into the chain; returns how many records were filled, and
 // adds the positions that got a child directory to `childMenus`. A search window lists
 // only the text items among its results. Stops when the window closes.
@@ -270,6 +277,7 @@ void PopulateClientWindow(std::shared_ptr<MenuWindowState> state) {
         ReportStatus(*state, "Parsing data...");
         listMenuFile(*state, fetched.path, true);
     }
+    forgetIfCut(fetched.outcome, fetched.path);
     finishLoading(*state, fetched.outcome, source);
 }
 
@@ -290,5 +298,6 @@ void RefreshClientWindow(std::shared_ptr<MenuWindowState> state) {
     if (hasReply(outcome))
         childMenus = listMenuFile(*state, path, false);
     removeUnneeded(*state, kept, childMenus);
+    forgetIfCut(outcome, path);
     finishLoading(*state, outcome, source);
 }

@@ -127,6 +127,8 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
             status(doc.window, attempt.failure.c_str());
             return;
         }
+        if (attempt.brokenOff)
+            *state->cutShort = true;
         status(doc.window, "");
         // Status texts from a job are held back and shown a little later. The window shows a
         // status text as the whole content of its view, so the last one must be shown before
@@ -134,8 +136,12 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
         // shows the waiting text first, and the title is a harmless one to send again.
         setTitle();
     }
-    if (doc.closed.isSet())
+    if (doc.closed.isSet()) {
+        // The window may have gone before it could see that its file is only a part.
+        if (*doc.cutShort)
+            std::remove(doc.articleFile.c_str());
         return;
+    }
 
     PopulateTextView(doc.view, doc.articleFile, kPlainTextMode);
     if (attempt.brokenOff) {

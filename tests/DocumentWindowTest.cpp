@@ -459,6 +459,32 @@ TEST_F(DocumentWindowTest, CloseDeletesTheCacheFileOnlyWithRemoveArticle) {
     }
 }
 
+// A reply that broke off is kept while its window is open (Save and Print read the file) and
+// deleted as the window goes, even without RemoveArticle: opened again, the article is
+// fetched anew rather than shown from the cache as if it were whole.
+TEST_F(DocumentWindowTest, AReplyThatBrokeOffIsFetchedAgainNextTime) {
+    WriteSetting("RemoveArticle", "0");
+    std::filesystem::create_directories("3");
+    ScriptedPeer cut({peer::readLine(), peer::send("first part\r\n"), peer::reset()});
+    DocumentWindow *window =
+        open(TextItem("/doc.txt", "127.0.0.1", cut.port()), 0, QStringLiteral("first part\n"));
+    ASSERT_NE(window, nullptr);
+    const QWidget *frame = window->parentWidget();
+    EXPECT_TRUE(ServeUntil([&] { return frame->windowTitle().contains("broken off"); }))
+        << frame->windowTitle().toStdString();
+    EXPECT_EQ(ReadFile("3/0.art"), "first part\r\n");
+    close(window);
+    EXPECT_FALSE(std::filesystem::exists("3/0.art"));
+
+    ScriptedPeer whole({peer::readLine(), peer::send("the whole text\r\n"), peer::close()});
+    window = open(TextItem("/doc.txt", "127.0.0.1", whole.port()), 0,
+                  QStringLiteral("the whole text\n"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(whole.finish(), std::vector<std::string>{"/doc.txt\r\n"});
+    close(window);
+    EXPECT_EQ(ReadFile("3/0.art"), "the whole text\r\n");
+}
+
 // A served line of 150,000 bytes: the view shows it as lines of at most 64 KiB, cut on whole
 // characters; the cache file holds the line as the server sent it. (gophernicus folds long
 // lines of the files it serves, so a scripted server sends this one.)

@@ -206,6 +206,9 @@ TEST_F(MenuCacheTest, AMenuThatStallsListsWhatCameAndSaysItBrokeOff) {
     EXPECT_EQ(window.texts(), (Rows{"1A", "0B"}));
     EXPECT_EQ(window.statusLine,
               "Reply from 127.0.0.1:" + std::to_string(stalling.port()) + " broken off");
+    // Not kept: the next window on this menu fetches it again instead of listing the part
+    // from the cache as if it were whole.
+    EXPECT_FALSE(fs::exists("3/tarvel.net"));
     EXPECT_EQ(frame.title, "Tarvel for OS/2 - 127.0.0.1:" + std::to_string(stalling.port()));
 }
 
