@@ -1,5 +1,6 @@
 #include "article/PrintArticle.h"
 
+#include "article/SpoolerCheck.h"
 #include "article/TextView.h"
 #include "shell/UiSeams.h"
 
@@ -143,6 +144,8 @@ void PrintFile(const PrintSettings &settings, const std::string &fileName, QWidg
                        QMessageBox::NoIcon);
         return;
     }
+    if (!SpoolerAnswers(owner))
+        return;
     const auto found = settings.jobProperties.find(settings.queueName);
     const std::unique_ptr<QPrinter> printer = PrinterForQueue(
         settings.queueName, found == settings.jobProperties.end() ? nullptr : &found->second);

@@ -1,5 +1,6 @@
 #include "article/PrinterDialog.h"
 
+#include "article/SpoolerCheck.h"
 #include "shell/AppState.h"
 #include "shell/UiSeams.h"
 
@@ -114,6 +115,8 @@ void PrintingOptionsDialog::editJobProperties() {
 }
 
 int SelectPrinter(QWidget *owner, PrintSettings &settings, bool showDialog) {
+    if (!SpoolerAnswers(owner))
+        return 0;
     const std::vector<PrintQueue> queues = AvailablePrintQueues();
     if (queues.empty()) {
         ShowMessageBox(owner ? owner->window() : nullptr, QStringLiteral("No printers defined"),

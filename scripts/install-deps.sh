@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libcups2-dev
   libgtest-dev libgmock-dev
   # fuzz harnesses: clang with libFuzzer and its sanitizer runtimes
   clang-14 libclang-rt-14-dev
