@@ -247,8 +247,9 @@ TEST(JobLifecycleTest, AReplyThatStallsKeepsWhatArrived) {
     SetShortText(window.state->hostName, hostAt(peer->port()));
     RunJobServingMessages([&] { PopulateClientWindow(window.state); });
 
-    EXPECT_EQ(ReadFile("3/tarvel.net"), arrived);
     EXPECT_EQ(window.texts(), (std::vector<std::string>{"0First", "1Second"}));
+    // Listed, but not cached as if it were the whole menu.
+    EXPECT_FALSE(fs::exists("3/tarvel.net"));
     EXPECT_TRUE(fs::is_directory("3/1"));
     // The list is not the whole menu, and the status line must not read as if it were.
     EXPECT_EQ(window.statusLine, "Reply from " + hostAt(peer->port()) + " broken off");
