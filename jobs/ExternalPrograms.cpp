@@ -2,12 +2,7 @@
 
 #include <QProcess>
 
-#include <cstdio>
-#include <string>
-
 namespace {
-
-constexpr std::string_view kFallbackName = "uudecoded";
 
 bool isHostCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -17,56 +12,6 @@ bool isHostCharacter(char c) {
 // The port as the terminal gets it, or 0 when the terminal's default is meant.
 int explicitPort(int port) {
     return port > 0 && port <= 65535 && port != 23 ? port : 0;
-}
-
-std::string readAll(const std::string &path, bool &ok) {
-    std::string bytes;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    ok = f != nullptr;
-    if (!f)
-        return bytes;
-    char buffer[1 << 14];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return bytes;
-}
-
-bool writeAll(const std::string &path, const std::string &bytes) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
-}
-
-// "begin MODE NAME" (or "begin-base64 MODE NAME") rebuilt with a confined name and mode;
-// the line is given without its line end.
-std::string confinedBeginLine(std::string_view line) {
-    const std::size_t keywordEnd = line.find(' ');
-    const std::string_view keyword = line.substr(0, keywordEnd);
-    std::string_view rest =
-        keywordEnd == line.npos ? std::string_view() : line.substr(keywordEnd + 1);
-    while (!rest.empty() && rest.front() == ' ')
-        rest.remove_prefix(1);
-    const std::size_t modeEnd = rest.find(' ');
-    const std::string modeText(rest.substr(0, modeEnd));
-    const std::string_view name =
-        modeEnd == rest.npos ? std::string_view() : rest.substr(modeEnd + 1);
-    unsigned long mode = 0644;
-    if (!modeText.empty() && modeText.find_first_not_of("01234567") == std::string::npos)
-        mode = std::stoul(modeText, nullptr, 8);
-    // Read and write bits only: a file from a server is not made a program, let alone a
-    // set-user-id one.
-    char modeOut[8];
-    std::snprintf(modeOut, sizeof modeOut, "%03lo", mode & 0666);
-    return std::string(keyword) + ' ' + modeOut + ' ' + PlainBaseName(name);
-}
-
-bool isBeginLine(std::string_view line) {
-    return line.starts_with("begin ") || line.starts_with("begin-base64 ");
 }
 
 } // namespace
@@ -126,53 +71,11 @@ QStringList TelnetArguments(const std::string &host, int port) {
 
 QStringList Tn3270Arguments(const std::string &host, int port) {
     QString target = QString::fromLatin1(host);
+    // "host:port" is ambiguous for an IPv6 address: its own colons would be taken for the
+    // port's; the brackets of URLs say where the address ends.
+    if (target.contains(u':'))
+        target = u'[' + target + u']';
     if (const int p = explicitPort(port))
         target += u':' + QString::number(p);
     return {target};
-}
-
-std::string PlainBaseName(std::string_view name) {
-    while (!name.empty() && (name.back() == '/' || name.back() == '\r'))
-        name.remove_suffix(1);
-    if (const std::size_t slash = name.rfind('/'); slash != name.npos)
-        name.remove_prefix(slash + 1);
-    std::string base;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7f)
-            base += c;
-    }
-    if (base.empty() || base == "." || base == "..")
-        return std::string(kFallbackName);
-    // The directory may be the user's home: a server must not name ".profile" or the like,
-    // which would be run or read by other programs, not looked at as a download.
-    for (std::size_t i = 0; i < base.size() && base[i] == '.'; ++i)
-        base[i] = '_';
-    return base;
-}
-
-bool ConfineUuencodedNames(const std::string &path) {
-    bool ok = false;
-    const std::string bytes = readAll(path, ok);
-    if (!ok)
-        return false;
-    std::string out;
-    out.reserve(bytes.size() + 64);
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        end = end == std::string::npos ? bytes.size() : end + 1;
-        std::string_view line(bytes.data() + start, end - start);
-        if (isBeginLine(line)) {
-            std::string_view text = line;
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.remove_suffix(1);
-            out += confinedBeginLine(text);
-            out += '\n';
-        } else {
-            out += line;
-        }
-        start = end;
-    }
-    return out == bytes || writeAll(path, out);
 }

@@ -23,8 +23,8 @@ ProgramCall ConfiguredProgram(const std::string &configured);
 // The call as a readable command line, for the activity log.
 QString CommandLineText(const ProgramCall &call);
 
-// Starts the program detached, not waited for, in `workingDirectory` when that is not
-// empty. False when it could not be started. Any thread.
+// Starts the program detached, not waited for (ProgramRun.h waits for one), in
+// `workingDirectory` when that is not empty. False when it could not be started. Any thread.
 bool StartProgram(const ProgramCall &call, const QString &workingDirectory = {});
 
 // A host that may be handed to a terminal program: letters, digits, ".", "-", "_" and ":"
@@ -33,18 +33,7 @@ bool IsSafeTerminalHost(std::string_view host);
 
 // What follows the configured words for a session with `host` on `port` (the item's port
 // text read as a number): telnet gets the port as an argument of its own, TN3270 programs
-// "host:port". Ports 0 and 23 mean the terminal's own default and are left out, and so is
-// a port outside 1..65535.
+// "host:port", with an IPv6 address in brackets ("[::1]:7070", "[::1]"). Ports 0 and 23
+// mean the terminal's own default and are left out, and so is a port outside 1..65535.
 QStringList TelnetArguments(const std::string &host, int port);
 QStringList Tn3270Arguments(const std::string &host, int port);
-
-// Reduces the file name of every "begin" line of a uuencoded file to a plain base name, so
-// that a server cannot make the decoder write outside the directory it runs in, and keeps
-// only the read and write bits of the file mode. False when the file could not be read or
-// written back.
-bool ConfineUuencodedNames(const std::string &path);
-
-// The base name a "begin" line's name is reduced to: its last path component, without
-// control characters and with leading dots made "_" (no hidden files); "uudecoded" when
-// nothing usable is left ("", ".", "..").
-std::string PlainBaseName(std::string_view name);

@@ -1,7 +1,10 @@
 #pragma once
 
-// Uuencoded items (type 6): fetched as text into a file beside the menu's cache directory
-// and handed to the uudecode program the user configured.
+// Uuencoded items (type 6): fetched as text into a file beside the menu's cache directory,
+// its header lines confined, and handed to the uudecode program the user configured. The
+// decoder runs in a private directory of its own and the job waits for it; what it made is
+// then moved into SaveDir (or the desktop's download directory when SaveDir is empty) under
+// free names, and the status line says how it went.
 
 #include "gopher/TransferJob.h"
 

@@ -1,11 +1,10 @@
 // The pieces that decide what reaches an external program and where a saved file goes: the
-// split of a configured program, the terminal's arguments and the hosts refused, the names
-// a server's uuencoded file may decode to, and the proposed name of a saved binary.
+// split of a configured program, the terminal's arguments and the hosts refused, where a
+// server's uuencoded file is stored, and the proposed name of a saved binary.
 
 #include "jobs/ExternalPrograms.h"
 #include "jobs/BinaryFileName.h"
 #include "jobs/UuencodedFetch.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -69,52 +68,19 @@ TEST(ExternalProgramsTest, TerminalsGetTheItemsPortUnlessItIsTheDefault) {
     }
 }
 
+// "::1:2323" could be host "::1" on 2323 or host "::1:2323" on the default port.
+TEST(ExternalProgramsTest, AnIPv6HostReachesTN3270InBrackets) {
+    EXPECT_EQ(strings(Tn3270Arguments("::1", 2323)), std::vector<std::string>{"[::1]:2323"});
+    EXPECT_EQ(strings(Tn3270Arguments("fe80::1", 23)), std::vector<std::string>{"[fe80::1]"});
+    EXPECT_EQ(strings(TelnetArguments("::1", 2323)), (std::vector<std::string>{"::1", "2323"}));
+}
+
 TEST(ExternalProgramsTest, OnlyPlainHostNamesReachATerminal) {
     for (const char *host : {"bbs.example.org", "10.0.0.1", "::1", "host_1-a", "LOCALHOST"})
         EXPECT_TRUE(IsSafeTerminalHost(host)) << host;
     for (const char *host : {"-f/etc/passwd", "-lroot", "", "a b", "host;id", "h/x", "$(id)",
                              "h\x01", "caf\xc3\xa9.example"})
         EXPECT_FALSE(IsSafeTerminalHost(host)) << host;
-}
-
-TEST(ExternalProgramsTest, AUuencodedFileNameIsReducedToItsBaseName) {
-    struct Case {
-        const char *name;
-        const char *base;
-    };
-    const Case cases[] = {
-        {"picture.gif", "picture.gif"},
-        {"/etc/passwd", "passwd"},
-        {"../../evil", "evil"},
-        {"a/b/", "b"},
-        {"..", "uudecoded"},
-        {"", "uudecoded"},
-        {"name.bin\r", "name.bin"},
-        {"x\x1b[2Jy", "x[2Jy"},
-        {"/", "uudecoded"},
-        {"with blank.txt", "with blank.txt"},
-        // No hidden files either: the directory may be the user's home.
-        {".bashrc", "_bashrc"},
-        {"../.ssh/authorized_keys", "authorized_keys"},
-        {"...x", "___x"},
-        {"a.b.c", "a.b.c"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(PlainBaseName(c.name), c.base) << c.name;
-}
-
-TEST(ExternalProgramsTest, BeginLinesAreRewrittenAndTheRestIsLeftAlone) {
-    TempDir dir;
-    const std::string body = "M86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]045)3\n"
-                             "`\nend\n";
-    WriteFile("x.uue", "Here it comes\r\n"
-                       "begin 4755 ../../evil\r\n" +
-                           body + "begin-base64 600 /etc/cron.d/job\n" + "begin 644 fine.txt\n");
-    ASSERT_TRUE(ConfineUuencodedNames("x.uue"));
-    EXPECT_EQ(ReadFile("x.uue"), "Here it comes\r\n"
-                                 "begin 644 evil\n" +
-                                     body + "begin-base64 600 job\n" + "begin 644 fine.txt\n");
-    EXPECT_FALSE(ConfineUuencodedNames("missing.uue"));
 }
 
 TEST(ExternalProgramsTest, TheUuencodedFileLiesBesideTheMenusCacheDirectory) {
