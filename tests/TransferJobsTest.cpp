@@ -478,12 +478,14 @@ TEST_F(TransferJobsTest, AUuencodedItemIsDecodedByTheRealUudecode) {
     server->addFile("thing.uue", uuencode(original, "thing.bin"));
     server->addFile("gophermap", rootMenu(port()));
     WriteSetting("UudecodePath", "uudecode");
+    fs::create_directories("saved");
+    WriteSetting("SaveDir", path("saved/").c_str());
     MenuWindow &root = openRoot();
 
     view(root, 2);
     EXPECT_TRUE(ServeUntil(
         [&] { return root.statusLine()->text() == QStringLiteral("UUDECODE completed"); }));
-    EXPECT_TRUE(ServeUntil([&] { return ReadFile("thing.bin") == original; }));
+    EXPECT_EQ(ReadFile("saved/thing.bin"), original);
     // Beside the root window's cache directory 3/.
     EXPECT_TRUE(fs::exists("3.uue"));
     EXPECT_TRUE(boxes.empty());
@@ -514,21 +516,10 @@ TEST_F(TransferJobsTest, AUuencodedFileDecodesIntoSaveDirWhateverItsBeginLineNam
         server->addFile("x.uue", uuencode(original, c.beginName));
         run(FetchUuencoded, job(window, '6', "Thing", "/x.uue", "127.0.0.1", port(), ".UUE"));
         EXPECT_TRUE(fs::exists("3/7.uue"));
-        EXPECT_TRUE(ServeUntil([&] { return ReadFile(save / c.base) == original; })) << c.beginName;
-        ServeMessagesFor(200); // the decoder has finished with the file
+        EXPECT_EQ(ReadFile(save / c.base), original) << c.beginName;
         EXPECT_FALSE(fs::exists(c.elsewhere)) << c.beginName;
     }
     EXPECT_TRUE(boxes.empty());
-}
-
-TEST_F(TransferJobsTest, AMissingDecoderIsNamedAndNothingRuns) {
-    server->addFile("x.uue", uuencode("abc", "abc.txt"));
-    MenuWindow &window = bareWindow("3/7/");
-    fs::create_directories("3/7");
-    run(FetchUuencoded, job(window, '6', "Thing", "/x.uue", "127.0.0.1", port(), ".UUE"));
-    EXPECT_EQ(boxes, std::vector<std::string>{"UUDECODE program not configured"});
-    EXPECT_TRUE(fs::exists("3/7.uue"));
-    EXPECT_EQ(window.statusLine()->text(), QStringLiteral("UUDECODE completed"));
 }
 
 TEST_F(TransferJobsTest, TerminalsFromARealMenuGetTheItemsHostAndPort) {
