@@ -1,5 +1,6 @@
 #include "jobs/UuencodedHeader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -11,7 +12,6 @@ constexpr std::string_view kFallbackName = "uudecoded";
 constexpr unsigned kDefaultMode = 0644;
 // More octal digits than any mode has; a longer text is not read as a number at all.
 constexpr std::size_t kMaxModeDigits = 12;
-constexpr std::size_t kPiece = 64 * 1024;
 
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -72,9 +72,10 @@ int alphabetIndex(char c) {
 // A buffer over the input that hands out what it holds and refills on demand.
 class Reader {
 public:
-    explicit Reader(FILE *in)
+    Reader(FILE *in, std::size_t piece)
         : in_(in)
-        , bytes_(kPiece + kMaxHeaderLine + 1) {}
+        , piece_(std::max<std::size_t>(piece, 1))
+        , bytes_(piece_ + kMaxHeaderLine + 1) {}
 
     std::string_view held() const { return {bytes_.data() + start_, end_ - start_}; }
     void consume(std::size_t n) { start_ += n; }
@@ -90,7 +91,8 @@ public:
             end_ -= start_;
             start_ = 0;
         }
-        const std::size_t n = std::fread(bytes_.data() + end_, 1, bytes_.size() - end_, in_);
+        const std::size_t n =
+            std::fread(bytes_.data() + end_, 1, std::min(piece_, bytes_.size() - end_), in_);
         end_ += n;
         if (n == 0) {
             eof_ = true;
@@ -109,6 +111,7 @@ public:
 
 private:
     FILE *in_;
+    std::size_t piece_;
     std::vector<char> bytes_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
@@ -159,8 +162,8 @@ HeaderLine ConfineHeaderLine(std::string_view line, std::string &confined) {
     return HeaderLine::Confined;
 }
 
-ConfineResult ConfineUuencodedStream(FILE *in, FILE *out) {
-    Reader reader(in);
+ConfineResult ConfineUuencodedStream(FILE *in, FILE *out, std::size_t piece) {
+    Reader reader(in, piece);
     bool written = true;
     std::string confined;
     for (reader.holdLineStart(); !reader.atEnd() && written; reader.holdLineStart()) {

@@ -30,10 +30,13 @@ HeaderLine ConfineHeaderLine(std::string_view line, std::string &confined);
 
 enum class ConfineResult { Done, Refused, ReadFailed, WriteFailed };
 
+// How much the rewrite reads at a time.
+constexpr std::size_t kConfinePiece = 64 * 1024;
+
 // Copies `in` to `out` piece by piece with every header line confined (and ended by "\n");
 // all other bytes pass unchanged. Memory stays bounded whatever the length of the lines.
-// Stops at the first refused header.
-ConfineResult ConfineUuencodedStream(FILE *in, FILE *out);
+// Stops at the first refused header. Tests read in smaller pieces, to meet every boundary.
+ConfineResult ConfineUuencodedStream(FILE *in, FILE *out, std::size_t piece = kConfinePiece);
 
 // The same for the file at `path`, rewritten in place through a file beside it; the file is
 // left as it was unless the result is Done.
