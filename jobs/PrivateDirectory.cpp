@@ -34,8 +34,10 @@ private:
     int fd_;
 };
 
-int openDirectory(const std::string &path) {
-    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// The private directory itself is never reached through a link; the destination is the
+// person's choice and may well be one.
+int openDirectory(const std::string &path, bool followLink) {
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
 }
 
 // Renames without ever replacing: false with errno EEXIST when `to` is taken. Where the
@@ -93,8 +95,8 @@ PrivateDirectory::~PrivateDirectory() {
 
 std::vector<MovedFile> PrivateDirectory::moveFilesInto(const std::string &destination) {
     std::vector<MovedFile> moved;
-    const Descriptor from(openDirectory(path_));
-    const Descriptor to(openDirectory(destination));
+    const Descriptor from(openDirectory(path_, false));
+    const Descriptor to(openDirectory(destination, true));
     if (from.get() < 0 || to.get() < 0)
         return moved;
     DIR *listing = ::fdopendir(::dup(from.get()));

@@ -1,6 +1,8 @@
 #include "jobs/ProgramRun.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -42,9 +44,12 @@ long long directoryGrowth(const std::string &directory) {
 class Argv {
 public:
     explicit Argv(const ProgramCall &call) {
-        words_.push_back(call.program.toLocal8Bit());
+        // A relative path names a program from here, not from the directory it runs in.
+        const bool relative = call.program.contains(u'/') && QDir::isRelativePath(call.program);
+        words_.push_back(QFile::encodeName(relative ? QDir::current().absoluteFilePath(call.program)
+                                                    : call.program));
         for (const QString &argument : call.arguments)
-            words_.push_back(argument.toLocal8Bit());
+            words_.push_back(QFile::encodeName(argument));
         for (QByteArray &word : words_)
             pointers_.push_back(word.data());
         pointers_.push_back(nullptr);

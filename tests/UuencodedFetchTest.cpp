@@ -229,6 +229,20 @@ TEST_F(UuencodedFetchTest, WithoutSaveDirTheProfileStaysAndTheFileGoesToDownload
     EXPECT_EQ(ReadSetting("UudecodePath", ""), "uudecode");
 }
 
+// What the person configured is taken as meant: a SaveDir that is a link to a directory,
+// and a decoder named by a path relative to the directory the program runs in.
+TEST_F(UuencodedFetchTest, SaveDirMayBeALinkAndTheDecoderAPathFromHere) {
+    if (!hasUudecode())
+        GTEST_SKIP() << "uudecode (Debian package sharutils) is not installed";
+    fs::create_directory_symlink(save, dir.path() / "link");
+    WriteSetting("SaveDir", (dir.path() / "link").c_str());
+    decoderScript("exec uudecode \"$@\"");
+    WriteSetting("UudecodePath", "./decoder.sh");
+    fetch("begin 644 thing.bin\n" + uuBody(kData));
+    EXPECT_EQ(status(), "UUDECODE completed");
+    EXPECT_EQ(ReadFile(save / "thing.bin"), kData);
+}
+
 // A name that is taken is never replaced: the file gets the next free name beside it and
 // the status line says which.
 TEST_F(UuencodedFetchTest, AnExistingNameIsKeptAndTheFileTakesAFreeOne) {
