@@ -330,6 +330,11 @@ TEST_F(UuencodedFetchTest, ADecoderThatFailsReadsAsAFailure) {
         EXPECT_EQ(status(), c.status);
         EXPECT_TRUE(entries(save).empty());
     }
+    // A SaveDir that is not there is not made up.
+    WriteSetting("UudecodePath", "uudecode");
+    WriteSetting("SaveDir", "/nonexistent/save/");
+    fetch("begin 644 x\n" + uuBody(kData));
+    EXPECT_EQ(status(), "The decoded files cannot be saved in /nonexistent/save/");
     // Only the start that failed also gets a box, as the other programs' failed starts do.
     EXPECT_EQ(boxes, std::vector<std::string>{
                          "The UUDECODE program could not be started: /nonexistent/uudecode"});
