@@ -4,6 +4,7 @@
 #include "gopher/ServerName.h"
 #include "menuwin/ItemList.h"
 #include "menuwin/MenuJob.h"
+#include "platform/FileRemovedOnThrow.h"
 #include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "shell/AppState.h"
@@ -219,6 +220,8 @@ Attempt fetchInto(int slot, const MenuRequest &r, const WindowHandle &window,
     std::snprintf(text, sizeof text, "Loading %s...", r.name);
     SendMsg(window, UM_STATUS, TextParam(text), 0);
     a.stored = true;
+    // A job that ends on an exception leaves no part of the menu to pass for the whole.
+    const FileRemovedOnThrow removed(r.path);
     const int fetched = NetFetchText(window, slot, std::string(r.selector).c_str(), r.path.c_str());
     if (fetched == kNoReply)
         a.failure = ServerStatusText("No reply from %s", r.host, r.port);
@@ -243,10 +246,11 @@ MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag 
     Attempt attempt;
     if (force || ::access(path.c_str(), F_OK) != 0) {
         say("Connecting to %s...", server.c_str());
-        if (const int slot = NetGetConnection(&closed); slot >= 0) {
+        // A job that ends on an exception does not keep its slot.
+        if (HeldSlot slot(NetGetConnection(&closed)); slot.index() >= 0) {
             if (!closed.isSet())
-                attempt = fetchInto(slot, {path, port, selector, host, name}, window, closed);
-            NetReleaseConnection(slot);
+                attempt =
+                    fetchInto(slot.index(), {path, port, selector, host, name}, window, closed);
         }
         if (closed.isSet()) {
             // The close may already have purged the directory; what this fetch stored

@@ -3,6 +3,7 @@
 #include "gopher/ServerName.h"
 #include "jobs/ExternalPrograms.h"
 #include "jobs/JobReports.h"
+#include "platform/FileRemovedOnThrow.h"
 #include "shell/ActivityLog.h"
 #include "shell/Settings.h"
 #include "transport/ConnectionSlots.h"
@@ -50,28 +51,30 @@ void FetchUuencoded(std::shared_ptr<const TransferJob> job) {
         return;
     const GopherItem &item = *job->item;
     JobStatus(*job, JobText("Connecting to %s...", ServerLabel(item.host(), item.port())));
-    const int slot = ConnectForItem(*job);
+    HeldSlot held(ConnectForItem(*job)); // goes back on every path, an exception included
+    const int slot = held.index();
     if (slot < 0)
         return; // the status line names the failure
     const std::string fileName = UuencodedFileName(job->state->cachePath);
+    const FileRemovedOnThrow removed(fileName);
     JobStatus(*job, JobText("Fetching UUEDNCODED file %s...", fileName));
     const int fetched = NetFetchText(job->state->client, slot,
                                      std::string(RequestSelector(item)).c_str(), fileName.c_str());
     if (WindowClosed(*job)) {
-        NetReleaseConnection(slot);
+        held.release();
         std::remove(fileName.c_str());
         return;
     }
     // Nothing, or only part of the file, came: an older file of the name or a torn one must
     // not be decoded as if it were the item, nor the fetch reported as done.
     if (fetched == kNoReply || fetched == kReplyCut) {
-        NetReleaseConnection(slot);
+        held.release();
         JobStatus(*job, ServerStatusText(fetched == kNoReply ? "No reply from %s"
                                                              : "Reply from %s broken off",
                                          item.host(), item.port()));
         return;
     }
     decode(*job, fileName);
-    NetReleaseConnection(slot);
+    held.release();
     JobStatus(*job, "UUDECODE completed");
 }
