@@ -112,9 +112,20 @@ bool ensureProfileExists(const QString &path) {
     return file.open(QIODevice::WriteOnly);
 }
 
+// Cut to at most `length` bytes, never inside a UTF-8 character: half a character would
+// turn into a different one, or an invalid byte, in a path or a name.
 std::string cut(std::string value, std::size_t length) {
-    if (value.size() > length)
-        value.resize(length);
+    if (value.size() <= length)
+        return value;
+    // A character has at most three bytes after its first; bytes that are no UTF-8 at all
+    // are cut where the limit falls.
+    std::size_t end = length;
+    for (int back = 0;
+         back < 3 && end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80; ++back)
+        --end;
+    if ((static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        end = length;
+    value.resize(end);
     return value;
 }
 

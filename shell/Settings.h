@@ -45,8 +45,8 @@ void OpenProfile();
 void CloseProfile();
 
 // Copies the stored value of key, or defaultValue when the key is absent, into buffer: at
-// most bufferSize bytes including the terminating NUL. Returns the length copied. A key
-// stored as "" reads back as "".
+// most bufferSize bytes including the terminating NUL, never cut inside a UTF-8 character.
+// Returns the length copied. A key stored as "" reads back as "".
 int ReadSetting(const char *key, char *buffer, const char *defaultValue, int bufferSize);
 
 // The same, as a string of at most kMaxSettingLength bytes.

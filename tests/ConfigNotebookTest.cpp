@@ -169,6 +169,39 @@ TEST_F(ConfigNotebookTest, FieldsShowWhatIsStoredAndLongPathsAreKeptWhole) {
     EXPECT_EQ(stored("SoundPath"), std::string(kMaxSettingLength, 'x'));
 }
 
+// The profile keeps 255 bytes, not 255 characters: a path field takes what is kept, so
+// non-ASCII paths typed into the notebook come back from the profile exactly as shown, and
+// an extension field counts characters without splitting one.
+TEST_F(ConfigNotebookTest, NonAsciiPathsRoundTripAndTypingPastTheLimitIsRefused) {
+    const QString fits = QStringLiteral("/opt/Программы/просмотр -f");
+    const QString e = QStringLiteral("\u00e9");
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    withNotebook([&](ConfigNotebook &notebook) {
+        auto *image = child<QLineEdit>(notebook, "ImagePath");
+        image->clear();
+        QTest::keyClicks(image, fits);
+        EXPECT_EQ(image->text(), fits);
+        // 250 ASCII bytes, then three two-byte characters: only two fit in the 255 bytes.
+        auto *sound = child<QLineEdit>(notebook, "SoundPath");
+        sound->clear();
+        QTest::keyClicks(sound, QString(250, u'a') + e + e + e);
+        EXPECT_EQ(sound->text(), QString(250, u'a') + e + e);
+        notebook.notebook()->setCurrentIndex(ConfigNotebook::FileTypesPage);
+        auto *text = child<QLineEdit>(notebook, "FileText");
+        text->clear();
+        QTest::keyClicks(text, QStringLiteral(".") + grin + grin + grin + grin);
+        EXPECT_EQ(text->text(), QStringLiteral(".") + grin + grin + grin);
+    });
+    EXPECT_EQ(QString::fromStdString(stored("ImagePath")), fits);
+    EXPECT_EQ(QString::fromStdString(stored("SoundPath")), QString(250, u'a') + e + e);
+    EXPECT_EQ(QString::fromStdString(stored("FileText")), QStringLiteral(".") + grin + grin + grin);
+    // And back into the notebook as they were left.
+    withNotebook([&](ConfigNotebook &notebook) {
+        EXPECT_EQ(child<QLineEdit>(notebook, "ImagePath")->text(), fits);
+        EXPECT_EQ(child<QLineEdit>(notebook, "SoundPath")->text(), QString(250, u'a') + e + e);
+    });
+}
+
 TEST_F(ConfigNotebookTest, HelpShowsTheNotebooksPanel) {
     withNotebook([](ConfigNotebook &notebook) {
         const auto buttons = notebook.findChildren<QPushButton *>();
