@@ -9,7 +9,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -182,17 +181,4 @@ int WriteSetting(const char *key, const char *value) {
     if (!stored)
         LogMessage("Profile Write Error: [%s]=%s", key ? key : "", value);
     return stored ? 1 : 0;
-}
-
-int NumberAt(const std::string &value, std::size_t position) {
-    std::size_t i = position;
-    const bool negative = i < value.size() && value[i] == '-';
-    if (i < value.size() && (value[i] == '-' || value[i] == '+'))
-        ++i;
-    // Saturates rather than overflowing on an absurd run of digits.
-    long long number = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
-        number = std::min(number * 10 + (value[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-    number = negative ? -number : number;
-    return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
 }

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -42,6 +43,18 @@ std::string stored(const char *key) {
 template <class W>
 W *child(ConfigNotebook &notebook, const char *name) {
     return notebook.findChild<W *>(QString::fromLatin1(name));
+}
+
+// Types `text` a character at a time, as a keyboard layout with those characters would:
+// QTest's own key clicks know ASCII only.
+void typeInto(QWidget *field, const QString &text) {
+    for (const char32_t c : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, character);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, character);
+        QApplication::sendEvent(field, &release);
+    }
 }
 
 enum class Close { Escape, CloseButton };
@@ -179,17 +192,17 @@ TEST_F(ConfigNotebookTest, NonAsciiPathsRoundTripAndTypingPastTheLimitIsRefused)
     withNotebook([&](ConfigNotebook &notebook) {
         auto *image = child<QLineEdit>(notebook, "ImagePath");
         image->clear();
-        QTest::keyClicks(image, fits);
+        typeInto(image, fits);
         EXPECT_EQ(image->text(), fits);
         // 250 ASCII bytes, then three two-byte characters: only two fit in the 255 bytes.
         auto *sound = child<QLineEdit>(notebook, "SoundPath");
         sound->clear();
-        QTest::keyClicks(sound, QString(250, u'a') + e + e + e);
+        typeInto(sound, QString(250, u'a') + e + e + e);
         EXPECT_EQ(sound->text(), QString(250, u'a') + e + e);
         notebook.notebook()->setCurrentIndex(ConfigNotebook::FileTypesPage);
         auto *text = child<QLineEdit>(notebook, "FileText");
         text->clear();
-        QTest::keyClicks(text, QStringLiteral(".") + grin + grin + grin + grin);
+        typeInto(text, QStringLiteral(".") + grin + grin + grin + grin);
         EXPECT_EQ(text->text(), QStringLiteral(".") + grin + grin + grin);
     });
     EXPECT_EQ(QString::fromStdString(stored("ImagePath")), fits);
