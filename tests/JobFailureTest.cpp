@@ -3,6 +3,8 @@
 // the activity log has one line, and the program goes on.
 
 #include "gopher/MenuCache.h"
+#include "gopher/ProcessSelection.h"
+#include "menuwin/CsoDialog.h"
 #include "menuwin/GopherPlusDialog.h"
 #include "menuwin/MenuJob.h"
 
@@ -15,6 +17,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMenuWindow.h"
 #include "transport/ConnectionSlots.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +147,27 @@ TEST_F(JobFailureTest, AMenuJobThatRunsOutOfMemorySaysSoInItsStatusLine) {
     EXPECT_EQ(failureLogLines().size(), 1u);
 }
 
+// A transfer job as the dispatch starts it for a chosen item, whose body throws while it
+// holds its slot.
+void throwingTransfer(std::shared_ptr<const TransferJob>) {
+    HeldSlot slot(NetGetConnection());
+    throw std::length_error("reply larger than memory");
+}
+
+TEST_F(JobFailureTest, ATransferJobThatThrowsSaysSoInTheMenuWindowsStatusLine) {
+    TestMenuWindow window("3/");
+    auto item = std::make_shared<GopherItem>();
+    item->assign({"9", "Archive", "/a.bin", "127.0.0.1", "70"});
+    const TransferJobEntry before = transferJobs.fetchBinary;
+    transferJobs.fetchBinary = throwingTransfer;
+    ProcessSelection(item, window.state);
+    transferJobs.fetchBinary = before;
+    ASSERT_TRUE(ServeUntil([&] { return !window.statusLine.empty(); }, 10000));
+    EXPECT_EQ(window.statusLine, "The job failed: reply larger than memory");
+    EXPECT_TRUE(ServeUntil([&] { return freeSlots() == activeConnectionSlots.load(); }, 5000));
+    EXPECT_EQ(failureLogLines().size(), 1u);
+}
+
 TEST_F(JobFailureTest, AGopherPlusDialogWhoseJobFailsIsNoLongerBusyAndShowsWhy) {
     auto item = std::make_shared<GopherItem>();
     item->assign({"0", "About", "/about", "127.0.0.1", "70", "+"});
@@ -151,6 +177,23 @@ TEST_F(JobFailureTest, AGopherPlusDialogWhoseJobFailsIsNoLongerBusyAndShowsWhy) 
     ASSERT_TRUE(ServeUntil([&] { return dialog.request()->busy.load() == 0; }, 10000));
     ServeMessagesFor();
     EXPECT_EQ(dialog.view()->toPlainText().toStdString(), "The job failed: out of memory");
+    EXPECT_EQ(failureLogLines().size(), 1u);
+}
+
+TEST_F(JobFailureTest, ACsoQueryThatFailsFreesTheDialogForTheNextOneAndShowsWhy) {
+    auto item = std::make_shared<GopherItem>();
+    item->assign({"2", "Phone book", "", "127.0.0.1", "105"});
+    CsoDialog dialog(nullptr, item);
+    dialog.nameField()->setText(QStringLiteral("smith"));
+    {
+        AllSlotsHeld busy;
+        failTheNextSlotWait();
+        dialog.okButton()->click();
+        ASSERT_TRUE(ServeUntil([&] { return dialog.query()->busy.load() == 0; }, 10000));
+    }
+    ServeMessagesFor();
+    EXPECT_EQ(dialog.resultsView()->toPlainText().toStdString(), "The job failed: out of memory");
+    EXPECT_EQ(freeSlots(), activeConnectionSlots.load());
     EXPECT_EQ(failureLogLines().size(), 1u);
 }
 
