@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,28 @@ bool claimList(MenuWindowState &state) {
     int expected = 0;
     return state.busy.compare_exchange_strong(expected, 1);
 }
+
+// A claim on the list for the length of a job. The normal end frees the list in
+// finishLoading; a job that ends on an exception frees it here, or the window would wait
+// for good for a load that is over.
+class ListClaim {
+public:
+    explicit ListClaim(MenuWindowState &state)
+        : state_(state)
+        , held_(claimList(state)) {}
+    ~ListClaim() {
+        if (held_ && std::uncaught_exceptions() > exceptions_)
+            state_.busy = 0;
+    }
+    ListClaim(const ListClaim &) = delete;
+    ListClaim &operator=(const ListClaim &) = delete;
+    bool held() const { return held_; }
+
+private:
+    MenuWindowState &state_;
+    bool held_;
+    int exceptions_ = std::uncaught_exceptions();
+};
 
 struct FetchedMenu {
     MenuFetch outcome;
@@ -272,7 +295,10 @@ MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag 
 }
 
 void PopulateClientWindow(std::shared_ptr<MenuWindowState> state) {
-    if (state->closed.isSet() || !claimList(*state))
+    if (state->closed.isSet())
+        return;
+    const ListClaim claim(*state);
+    if (!claim.held())
         return;
     const MenuSource source = sourceOf(*state);
     const FetchedMenu fetched = fetchForWindow(*state, source);
@@ -288,7 +314,10 @@ void PopulateClientWindow(std::shared_ptr<MenuWindowState> state) {
 // Fills the list the way the first load does, in one batch and one insertion: inserting
 // each record as it is parsed costs a round trip to the window thread per item.
 void RefreshClientWindow(std::shared_ptr<MenuWindowState> state) {
-    if (state->closed.isSet() || !claimList(*state))
+    if (state->closed.isSet())
+        return;
+    const ListClaim claim(*state);
+    if (!claim.held())
         return;
     const std::string path = MenuFilePath(state->cachePath);
     ReportStatus(*state, "Purging existing data...");

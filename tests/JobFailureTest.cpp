@@ -144,6 +144,8 @@ TEST_F(JobFailureTest, AMenuJobThatRunsOutOfMemorySaysSoInItsStatusLine) {
     EXPECT_EQ(window.statusLine, "The job failed: out of memory");
     EXPECT_EQ(freeSlots(), activeConnectionSlots.load());
     EXPECT_FALSE(fs::exists("3/tarvel.net"));
+    // The list is free again: a refresh may load it.
+    EXPECT_EQ(window.state->busy.load(), 0);
     EXPECT_EQ(failureLogLines().size(), 1u);
 }
 
