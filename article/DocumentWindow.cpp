@@ -273,7 +273,7 @@ void DocumentWindow::openText(const GopherItem *item) {
     state.item = *item;
     state.item.next = nullptr; // the copy belongs to no batch of records
     jobStarted_ = true;
-    StartJob(FetchArticle, kArticleJobStackSize, state_);
+    StartJob(FetchArticle, kArticleJobStackSize, state_, StatusLineFailureReport(state.window));
 }
 
 void DocumentWindow::showStatus(const char *text) {

@@ -152,6 +152,13 @@ int AppendCopy(const std::string &destination, const std::string &source) {
     return out.close() == 0 ? 0 : errno;
 }
 
+// However the two names are spelled (relative, absolute, through a link, a second hard
+// link), whether they are one file.
+bool SameFile(const std::string &a, const std::string &b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
 void ShowFailure(QWidget *owner, const char *what, int error) {
     // Owned by the main window: the article window may be gone before the box is read.
     ShowMessageBox(owner ? owner->window() : nullptr,
@@ -193,7 +200,11 @@ bool Exists(const std::string &path) {
 }
 
 void RememberDirectory(const std::string &chosen) {
-    WriteSetting("SaveDir", DirectoryToRemember(chosen).c_str());
+    // A directory longer than a setting holds would be read back cut, naming another one:
+    // the one remembered before is the better proposal then.
+    const std::string directory = DirectoryToRemember(chosen);
+    if (directory.size() <= static_cast<std::size_t>(kMaxSettingLength))
+        WriteSetting("SaveDir", directory.c_str());
 }
 
 } // namespace
@@ -217,6 +228,12 @@ void SaveArticle(const std::string &destination, const std::string &source, QWid
 }
 
 void AppendArticle(const std::string &destination, const std::string &source, QWidget *owner) {
+    // The copy would read back what it has just appended, and never reach the end.
+    if (SameFile(destination, source)) {
+        ShowMessageBox(owner ? owner->window() : nullptr, QString::fromUtf8(kAppendToItself),
+                       QMessageBox::Warning);
+        return;
+    }
     if (const int error = AppendCopy(destination, source))
         ShowFailure(owner, "Append", error);
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+constexpr const char *kAppendToItself = "A document cannot be appended to its own file";
+
 class QWidget;
 
 // The name the file dialogs propose: the remembered directory, "*", a "." when the text
@@ -23,7 +25,9 @@ std::string DirectoryToRemember(const std::string &chosen);
 void SaveArticle(const std::string &destination, const std::string &source, QWidget *owner);
 
 // Appends all of source to destination, which must exist. A failure takes back whatever
-// part was appended and shows "Append Failed with error %d" with the errno.
+// part was appended and shows "Append Failed with error %d" with the errno. A destination
+// that is the source itself, however its name is spelled, is refused with kAppendToItself.
+// (Saving onto the source is harmless: the copy is whole before it replaces anything.)
 void AppendArticle(const std::string &destination, const std::string &source, QWidget *owner);
 
 // The article window's Save and Append commands: the file dialog, the question whether to

@@ -9,6 +9,13 @@
 #include <cups/cups.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -21,13 +28,22 @@ int giveUp(http_t *, void *) {
     return 0;
 }
 
-} // namespace
+// Where the spooler is. The back end keeps these per thread, so they are read on the thread
+// that asks and handed to the one that does the asking.
+struct Spooler {
+    std::string server;
+    int port;
+    http_encryption_t encryption;
+};
 
-SpoolerAnswer CheckSpooler(std::chrono::milliseconds limit) {
+// The question itself, on a thread of its own. Each of its waits has the limit, but there
+// may be several of them (the connect, the reply, a reconnect the back end makes by itself,
+// a reply that trickles in a byte at a time), so only the caller's deadline bounds the whole.
+SpoolerAnswer ask(const Spooler &spooler, std::chrono::milliseconds limit) {
     const auto start = Clock::now();
     const auto used = [&] { return Clock::now() - start; };
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                static_cast<int>(limit.count()), nullptr);
+    http_t *http = httpConnect2(spooler.server.c_str(), spooler.port, nullptr, AF_UNSPEC,
+                                spooler.encryption, 1, static_cast<int>(limit.count()), nullptr);
     if (!http)
         return used() >= limit ? SpoolerAnswer::Silent : SpoolerAnswer::Unreachable;
     httpSetTimeout(http, std::chrono::duration<double>(limit).count(), giveUp, nullptr);
@@ -39,6 +55,38 @@ SpoolerAnswer CheckSpooler(std::chrono::milliseconds limit) {
     if (answered)
         return SpoolerAnswer::Answered;
     return used() >= limit ? SpoolerAnswer::Silent : SpoolerAnswer::Unreachable;
+}
+
+// What the asking thread leaves for the caller, who may have stopped waiting for it.
+struct Outcome {
+    std::mutex lock;
+    std::condition_variable ready;
+    std::optional<SpoolerAnswer> answer;
+};
+
+} // namespace
+
+SpoolerAnswer CheckSpooler(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    auto outcome = std::make_shared<Outcome>();
+    Spooler spooler{cupsServer(), ippPort(), cupsEncryption()};
+    try {
+        // Left to end by itself when the deadline comes first: its own waits are bounded,
+        // and it holds nothing of the caller's.
+        std::thread([outcome, spooler = std::move(spooler), limit] {
+            const SpoolerAnswer answer = ask(spooler, limit);
+            const std::lock_guard<std::mutex> hold(outcome->lock);
+            outcome->answer = answer;
+            outcome->ready.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        // Asking on this thread could hold it past the limit; nothing is printed instead.
+        return SpoolerAnswer::Silent;
+    }
+    std::unique_lock<std::mutex> hold(outcome->lock);
+    if (!outcome->ready.wait_until(hold, deadline, [&] { return outcome->answer.has_value(); }))
+        return SpoolerAnswer::Silent;
+    return *outcome->answer;
 }
 
 bool SpoolerAnswers(QWidget *owner) {

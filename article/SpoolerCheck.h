@@ -17,6 +17,8 @@ enum class SpoolerAnswer {
     Silent,      // the connect or the answer did not come within the limit
 };
 
+// One limit for the whole check, whatever the spooler does: the connect, the answer and
+// anything the back end tries again all end by then.
 SpoolerAnswer CheckSpooler(std::chrono::milliseconds limit);
 
 // Checks the spooler within the limit in force; when it is silent, says so in a message box

@@ -1,5 +1,7 @@
 #include "config/ConfigPages.h"
 
+#include "config/FieldLengthValidator.h"
+
 #include "shell/Settings.h"
 #include "shell/UiSeams.h"
 
@@ -18,6 +20,11 @@ namespace {
 struct Option {
     const char *text;
     const char *key;
+};
+
+struct FieldLimit {
+    FieldLengthValidator::Unit unit;
+    int limit;
 };
 
 struct Field {
@@ -52,19 +59,23 @@ constexpr auto kExtensions = std::to_array<Field>({
 });
 
 // A path longer than a setting can hold would be stored cut, and then name another
-// program: the field takes no more than is stored.
-constexpr int kPathLength = kMaxSettingLength;
-constexpr int kExtensionLength = 4;
+// program: the field takes no more than is stored, counted as the profile counts it.
+constexpr FieldLimit kPathLimit{FieldLengthValidator::Unit::Utf8Bytes, kMaxSettingLength};
+constexpr FieldLimit kExtensionLimit{FieldLengthValidator::Unit::Characters, 4};
 constexpr int kHelpPanel = 103;
 
 QString text(const char *s) {
     return QString::fromUtf8(s);
 }
 
-QLineEdit *field(QWidget *parent, const char *key, int maxLength) {
+QLineEdit *field(QWidget *parent, const char *key, FieldLimit limit) {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(text(key));
-    edit->setMaxLength(maxLength);
+    // Enough UTF-16 units for any text within the limit: the validator does the counting,
+    // and the field's own cut, which could split a character in two, never comes first.
+    edit->setMaxLength(limit.unit == FieldLengthValidator::Unit::Utf8Bytes ? limit.limit
+                                                                           : 2 * limit.limit);
+    edit->setValidator(new FieldLengthValidator(edit, limit.unit, limit.limit));
     edit->setText(text(ReadSetting(key, DefaultSetting(key)).c_str()));
     return edit;
 }
@@ -95,7 +106,7 @@ GeneralConfigPage::GeneralConfigPage(QWidget *parent)
     auto *pathsLayout = new QGridLayout(pathsBox);
     for (const Field &path : kPaths) {
         const int row = pathsLayout->rowCount();
-        auto *edit = field(pathsBox, path.key, kPathLength);
+        auto *edit = field(pathsBox, path.key, kPathLimit);
         auto *label = new QLabel(text(path.label), pathsBox);
         label->setBuddy(edit);
         pathsLayout->addWidget(label, row, 0);
@@ -131,7 +142,7 @@ FileTypesConfigPage::FileTypesConfigPage(QWidget *parent)
     for (int i = 0; i < int(kExtensions.size()); ++i) {
         const int row = i % perColumn;
         const int column = (i / perColumn) * 2;
-        auto *edit = field(box, kExtensions[i].key, kExtensionLength);
+        auto *edit = field(box, kExtensions[i].key, kExtensionLimit);
         auto *label = new QLabel(text(kExtensions[i].label), box);
         label->setBuddy(edit);
         grid->addWidget(label, row, column);

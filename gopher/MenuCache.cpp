@@ -4,6 +4,7 @@
 #include "gopher/ServerName.h"
 #include "menuwin/ItemList.h"
 #include "menuwin/MenuJob.h"
+#include "platform/FileRemovedOnThrow.h"
 #include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "shell/AppState.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,28 @@ bool claimList(MenuWindowState &state) {
     int expected = 0;
     return state.busy.compare_exchange_strong(expected, 1);
 }
+
+// A claim on the list for the length of a job. The normal end frees the list in
+// finishLoading; a job that ends on an exception frees it here, or the window would wait
+// for good for a load that is over.
+class ListClaim {
+public:
+    explicit ListClaim(MenuWindowState &state)
+        : state_(state)
+        , held_(claimList(state)) {}
+    ~ListClaim() {
+        if (held_ && std::uncaught_exceptions() > exceptions_)
+            state_.busy = 0;
+    }
+    ListClaim(const ListClaim &) = delete;
+    ListClaim &operator=(const ListClaim &) = delete;
+    bool held() const { return held_; }
+
+private:
+    MenuWindowState &state_;
+    bool held_;
+    int exceptions_ = std::uncaught_exceptions();
+};
 
 struct FetchedMenu {
     MenuFetch outcome;
@@ -219,6 +243,8 @@ Attempt fetchInto(int slot, const MenuRequest &r, const WindowHandle &window,
     std::snprintf(text, sizeof text, "Loading %s...", r.name);
     SendMsg(window, UM_STATUS, TextParam(text), 0);
     a.stored = true;
+    // A job that ends on an exception leaves no part of the menu to pass for the whole.
+    const FileRemovedOnThrow removed(r.path);
     const int fetched = NetFetchText(window, slot, std::string(r.selector).c_str(), r.path.c_str());
     if (fetched == kNoReply)
         a.failure = ServerStatusText("No reply from %s", r.host, r.port);
@@ -243,10 +269,11 @@ MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag 
     Attempt attempt;
     if (force || ::access(path.c_str(), F_OK) != 0) {
         say("Connecting to %s...", server.c_str());
-        if (const int slot = NetGetConnection(&closed); slot >= 0) {
+        // A job that ends on an exception does not keep its slot.
+        if (HeldSlot slot(NetGetConnection(&closed)); slot.index() >= 0) {
             if (!closed.isSet())
-                attempt = fetchInto(slot, {path, port, selector, host, name}, window, closed);
-            NetReleaseConnection(slot);
+                attempt =
+                    fetchInto(slot.index(), {path, port, selector, host, name}, window, closed);
         }
         if (closed.isSet()) {
             // The close may already have purged the directory; what this fetch stored
@@ -268,7 +295,10 @@ MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag 
 }
 
 void PopulateClientWindow(std::shared_ptr<MenuWindowState> state) {
-    if (state->closed.isSet() || !claimList(*state))
+    if (state->closed.isSet())
+        return;
+    const ListClaim claim(*state);
+    if (!claim.held())
         return;
     const MenuSource source = sourceOf(*state);
     const FetchedMenu fetched = fetchForWindow(*state, source);
@@ -284,7 +314,10 @@ void PopulateClientWindow(std::shared_ptr<MenuWindowState> state) {
 // Fills the list the way the first load does, in one batch and one insertion: inserting
 // each record as it is parsed costs a round trip to the window thread per item.
 void RefreshClientWindow(std::shared_ptr<MenuWindowState> state) {
-    if (state->closed.isSet() || !claimList(*state))
+    if (state->closed.isSet())
+        return;
+    const ListClaim claim(*state);
+    if (!claim.held())
         return;
     const std::string path = MenuFilePath(state->cachePath);
     ReportStatus(*state, "Purging existing data...");

@@ -82,7 +82,7 @@ void startJob(const Row &row, const std::shared_ptr<const GopherItem> &item,
     // selection from here on.
     auto job = std::make_shared<const TransferJob>(TransferJob{item, state->fileExtension, state});
     // A thread that cannot be started leaves nothing to undo: the user may choose again.
-    StartJob(entry, kJobStackSize, std::move(job));
+    StartJob(entry, kJobStackSize, std::move(job), StatusLineFailureReport(state->client));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "gopher/MenuLine.h"
 #include "gopher/ServerName.h"
 #include "jobs/ViewLineReader.h"
+#include "platform/FileRemovedOnThrow.h"
 #include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "transport/ConnectionSlots.h"
@@ -87,6 +88,8 @@ ArticleAttempt fetchArticleFile(int slot, const DocumentState &doc) {
         return a;
     status(doc.window, "Loading article...");
     a.stored = true;
+    // A job that ends on an exception leaves no part of the article to pass for the whole.
+    const FileRemovedOnThrow removed(doc.articleFile);
     const int fetched = NetFetchText(
         doc.window, slot, std::string(RequestSelector(doc.item)).c_str(), doc.articleFile.c_str());
     if (fetched == kNoReply)
@@ -111,10 +114,10 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
         doc.window.isAlive()) {
         status(doc.window,
                ServerStatusText("Connecting to %s...", doc.item.host(), doc.item.port()).c_str());
-        if (const int slot = NetGetConnection(&doc.closed); slot >= 0) {
+        // A job that ends on an exception does not keep its slot.
+        if (HeldSlot slot(NetGetConnection(&doc.closed)); slot.index() >= 0) {
             if (!doc.closed.isSet())
-                attempt = fetchArticleFile(slot, doc);
-            NetReleaseConnection(slot);
+                attempt = fetchArticleFile(slot.index(), doc);
         }
         if (doc.closed.isSet()) {
             // The close may have deleted the file already; it must not come back.

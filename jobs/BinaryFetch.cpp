@@ -72,7 +72,8 @@ std::string FetchBinary(const TransferJob &job) {
         return {};
     const GopherItem &item = *job.item;
     JobStatus(job, JobText("Connecting to %s...", ServerLabel(item.host(), item.port())));
-    const int slot = ConnectForItem(job);
+    HeldSlot held(ConnectForItem(job)); // goes back on every path, an exception included
+    const int slot = held.index();
     if (slot < 0)
         return {};
     std::string saved = askFileName(job);
@@ -82,7 +83,7 @@ std::string FetchBinary(const TransferJob &job) {
         result = NetFetchBinary(job.state->client, slot, std::string(RequestSelector(item)).c_str(),
                                 saved.c_str());
     }
-    NetReleaseConnection(slot);
+    held.release();
     if (WindowClosed(job)) {
         // A transfer the close cut short leaves nothing behind; a finished one is the
         // user's file.

@@ -2,6 +2,7 @@
 
 #include "jobs/ArticleFetch.h"
 #include "jobs/ReplyFile.h"
+#include "platform/FileRemovedOnThrow.h"
 #include "platform/Messages.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/ReceiveRoutines.h"
@@ -23,7 +24,8 @@ void showLoading(const WindowHandle &view) {
 // Fetches the reply into `file`; false when the dialog closed meanwhile.
 bool fetch(const GopherPlusRequest &request, const std::string &file) {
     // The wait for a slot, the connect and every receive end once the dialog closes.
-    const int slot = NetGetConnection(&request.closed);
+    const HeldSlot held(NetGetConnection(&request.closed));
+    const int slot = held.index();
     if (slot < 0)
         return false;
     const GopherItem &item = *request.item;
@@ -34,7 +36,6 @@ bool fetch(const GopherPlusRequest &request, const std::string &file) {
         // The view takes no progress texts: it keeps the loading text meanwhile.
         NetFetchText(request.view, slot, line.c_str(), file.c_str());
     }
-    NetReleaseConnection(slot);
     return !request.closed.isSet();
 }
 
@@ -43,6 +44,7 @@ bool fetch(const GopherPlusRequest &request, const std::string &file) {
 void FetchGopherPlusInfo(std::shared_ptr<GopherPlusRequest> request) {
     showLoading(request->view);
     const std::string file = UniqueReplyFile("info");
+    const FileRemovedOnThrow removed(file);
     if (!file.empty()) {
         if (fetch(*request, file)) {
             // No connection or no reply leaves the file as it was made, empty, and the view

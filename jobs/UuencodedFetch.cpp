@@ -6,6 +6,7 @@
 #include "jobs/PrivateDirectory.h"
 #include "jobs/ProgramRun.h"
 #include "jobs/UuencodedHeader.h"
+#include "platform/FileRemovedOnThrow.h"
 #include "shell/ActivityLog.h"
 #include "shell/Settings.h"
 #include "transport/ConnectionSlots.h"
@@ -134,15 +135,17 @@ void FetchUuencoded(std::shared_ptr<const TransferJob> job) {
         return;
     const GopherItem &item = *job->item;
     JobStatus(*job, JobText("Connecting to %s...", ServerLabel(item.host(), item.port())));
-    const int slot = ConnectForItem(*job);
+    HeldSlot held(ConnectForItem(*job)); // goes back on every path, an exception included
+    const int slot = held.index();
     if (slot < 0)
         return; // the status line names the failure
     const std::string fileName = UuencodedFileName(job->state->cachePath);
+    const FileRemovedOnThrow removed(fileName);
     JobStatus(*job, JobText("Fetching UUEDNCODED file %s...", fileName));
     const int fetched = NetFetchText(job->state->client, slot,
                                      std::string(RequestSelector(item)).c_str(), fileName.c_str());
     // The decoder may take long: it must not hold a connection meanwhile.
-    NetReleaseConnection(slot);
+    held.release();
     if (WindowClosed(*job)) {
         std::remove(fileName.c_str());
         return;

@@ -110,7 +110,13 @@ void CsoDialog::accept() {
     query_->address = address;
     query_->email = email;
     query_->busy = 1;
-    if (!StartJob(RunCsoQuery, kCsoJobStackSize, query_))
+    // A query that ends on an exception shows why in the view and is no longer busy.
+    auto onFailure = [query = query_,
+                      show = TextViewFailureReport(query_->resultsView)](const char *reason) {
+        show(reason);
+        query->busy = 0;
+    };
+    if (!StartJob(RunCsoQuery, kCsoJobStackSize, query_, onFailure))
         query_->busy = 0;
     followBusy();
 }

@@ -42,7 +42,13 @@ GopherPlusDialog::GopherPlusDialog(QWidget *owner, std::shared_ptr<const GopherI
     // Busy from here, not from the job's first step: the job may start a moment later.
     if (request_->item) {
         request_->busy = 1;
-        if (!StartJob(FetchGopherPlusInfo, kGopherPlusJobStackSize, request_))
+        // A job that ends on an exception shows why in the view and is no longer busy.
+        auto onFailure = [request = request_,
+                          show = TextViewFailureReport(request_->view)](const char *reason) {
+            show(reason);
+            request->busy = 0;
+        };
+        if (!StartJob(FetchGopherPlusInfo, kGopherPlusJobStackSize, request_, onFailure))
             request_->busy = 0;
     }
 }

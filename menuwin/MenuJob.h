@@ -12,7 +12,9 @@ using MenuJobEntry = void (*)(std::shared_ptr<MenuWindowState>);
 
 inline bool StartMenuJob(MenuJobEntry entry, std::size_t stackSize,
                          std::shared_ptr<MenuWindowState> state) {
-    return StartJob(entry, stackSize, std::move(state));
+    // A job that ends on an exception says so in the window's status line.
+    JobFailureReport onFailure = StatusLineFailureReport(state->client);
+    return StartJob(entry, stackSize, std::move(state), std::move(onFailure));
 }
 
 // Shows `text` in the status line of the window that started the job.

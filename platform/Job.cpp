@@ -1,8 +1,13 @@
 #include "platform/Job.h"
 
+#include "platform/Messages.h"
+#include "shell/ActivityLog.h"
+
 #include <pthread.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -10,24 +15,62 @@ struct JobStart {
     std::function<void()> body;
     std::size_t requested;
     std::size_t actual;
+    JobFailureReport onFailure;
 };
 
 thread_local std::size_t requestedStack = 0;
 thread_local std::size_t actualStack = 0;
 
+constexpr const char *kOutOfMemory = "out of memory";
+
+// Runs the body; the reason it ended on an exception, or an empty text when it returned.
+// The reason is copied out of the exception before anything else runs: the exception
+// object is gone once the handler ends.
+std::string runBody(const std::function<void()> &body) {
+    try {
+        body();
+        return {};
+    } catch (const std::bad_alloc &) {
+        return kOutOfMemory;
+    } catch (const std::exception &e) {
+        const char *what = e.what();
+        return what && *what ? what : "unknown error";
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Logging and reporting may themselves fail (memory is short, say); the job ends either way.
+void reportFailure(const JobFailureReport &onFailure, const std::string &reason) {
+    try {
+        LogMessage("Job failed: %s", reason.c_str());
+        if (onFailure)
+            onFailure(reason.c_str());
+    } catch (...) {
+    }
+}
+
 void *runJob(void *raw) {
     std::unique_ptr<JobStart> start(static_cast<JobStart *>(raw));
     requestedStack = start->requested;
     actualStack = start->actual;
-    start->body();
+    std::string reason;
+    try {
+        reason = runBody(start->body);
+    } catch (...) {
+        reason = kOutOfMemory; // only copying the reason can throw here
+    }
+    if (!reason.empty())
+        reportFailure(start->onFailure, reason);
     return nullptr;
 }
 
 } // namespace
 
-bool StartJobThread(std::function<void()> body, std::size_t stackSize) {
+bool StartJobThread(std::function<void()> body, std::size_t stackSize, JobFailureReport onFailure) {
     const std::size_t actual = std::max(stackSize, kJobStackFloor);
-    auto start = std::make_unique<JobStart>(JobStart{std::move(body), stackSize, actual});
+    auto start = std::make_unique<JobStart>(
+        JobStart{std::move(body), stackSize, actual, std::move(onFailure)});
 
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
@@ -43,8 +86,28 @@ bool StartJobThread(std::function<void()> body, std::size_t stackSize) {
     return true;
 }
 
-bool StartJob(JobEntry entry, std::size_t stackSize, void *argument) {
-    return StartJobThread([entry, argument] { entry(argument); }, stackSize);
+bool StartJob(JobEntry entry, std::size_t stackSize, void *argument, JobFailureReport onFailure) {
+    return StartJobThread([entry, argument] { entry(argument); }, stackSize, std::move(onFailure));
+}
+
+std::string JobFailureText(const char *reason) {
+    return std::string("The job failed: ") + (reason ? reason : "");
+}
+
+JobFailureReport StatusLineFailureReport(WindowHandle window) {
+    return [window = std::move(window)](const char *reason) {
+        const std::string text = JobFailureText(reason);
+        SendMsg(window, UM_STATUS, TextParam(text.c_str()), 0);
+    };
+}
+
+JobFailureReport TextViewFailureReport(WindowHandle view) {
+    return [view = std::move(view)](const char *reason) {
+        const std::string text = JobFailureText(reason);
+        const MsgResult length = SendMsg(view, MLM_QUERYTEXTLENGTH);
+        SendMsg(view, MLM_DELETE, 0, length);
+        SendMsg(view, MLM_INSERT, PointerParam(text.data()), static_cast<MsgParam>(text.size()));
+    };
 }
 
 std::size_t JobRequestedStackSize() {

@@ -15,7 +15,7 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS [NAME...]}
 shift
 harnesses=("$@")
 if [ "${#harnesses[@]}" -eq 0 ]; then
-  harnesses=(menu_line bookmark_line lone_dot_filter text_lines uuencoded_header)
+  harnesses=(menu_line bookmark_line lone_dot_filter text_lines uuencoded_header profile_value)
 fi
 
 build=${FUZZ_BUILD_DIR:-build-fuzz}

@@ -2,16 +2,13 @@
 
 #include "shell/Settings.h"
 
-#include <cstdio>
-
 Placement ParsePlacement(const std::string &value) {
-    return {NumberAt(value, 0), NumberAt(value, 5), NumberAt(value, 10), NumberAt(value, 15)};
+    const auto n = ParsePlacementValue(value);
+    return {n[0], n[1], n[2], n[3]};
 }
 
 std::string FormatPlacement(const Placement &p) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d,%04d,%04d,%04d", p.x, p.y, p.width, p.height);
-    return text;
+    return FormatPlacementValue({p.x, p.y, p.width, p.height});
 }
 
 bool PlacementFits(const Placement &p, QSize desktop) {

@@ -4,6 +4,8 @@
 // the desktop, as the profile has always kept it; Qt counts from the upper left. The two
 // meet only here.
 
+#include "shell/ProfileValues.h"
+
 #include <QRect>
 #include <QSize>
 
@@ -17,7 +19,8 @@ struct Placement {
     friend bool operator==(const Placement &, const Placement &) = default;
 };
 
-// "%04d,%04d,%04d,%04d": x, y, width and height, read back at positions 0, 5, 10 and 15.
+// "%04d,%04d,%04d,%04d": x, y, width and height, read back field by field, each within
+// +-kPlacementLimit (shell/ProfileValues.h).
 Placement ParsePlacement(const std::string &value);
 std::string FormatPlacement(const Placement &p);
 

@@ -51,16 +51,6 @@ void followBackground(QWidget *widget, const QColor &colour) {
         workspace->setBackground(colour);
 }
 
-// The size of "size.face", or 0 when value does not start with a positive size and a dot.
-int fontSizeOf(const std::string &value) {
-    if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0])))
-        return 0;
-    const std::size_t dot = value.find_first_not_of("0123456789");
-    if (dot == std::string::npos || value[dot] != '.' || dot + 1 == value.size())
-        return 0;
-    return NumberAt(value, 0);
-}
-
 void writeIfKept(const std::string &key, const std::string &value) {
     if (!key.empty())
         WriteSetting(key.c_str(), value.c_str());
@@ -83,34 +73,32 @@ void SetPresentationColour(QWidget *window, const QColor &colour, ColourRole rol
 }
 
 std::string FormatColour(const QColor &colour) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%03d,%03d,%03d", colour.red(), colour.green(), colour.blue());
-    return text;
+    return FormatColourValue({colour.red(), colour.green(), colour.blue()});
 }
 
 std::string FormatFont(const QFont &font) {
     // A font sized in pixels has no point size of its own; take the one it renders at.
     const int size = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
-    return std::to_string(size) + "." + font.family().toStdString();
+    return FormatFontValue(size, font.family().toStdString());
 }
 
 void ApplyStoredColour(QWidget *window, const char *key, ColourRole role) {
     const std::string value = ReadSetting(key, "");
     if (value.empty())
         return;
-    const QColor colour(NumberAt(value, 0) & 0xFF, NumberAt(value, 4) & 0xFF,
-                        NumberAt(value, 8) & 0xFF);
+    const ColourValue stored = ParseColourValue(value);
+    const QColor colour(stored.red, stored.green, stored.blue);
     SetPresentationColour(window, colour, role);
 }
 
 void ApplyStoredFont(QWidget *window, const char *key) {
     const std::string value = ReadSetting(key, "");
-    const int size = fontSizeOf(value);
-    if (size <= 0)
+    const FontValue stored = ParseFontValue(value);
+    if (stored.size <= 0)
         return;
     QFont font = window->font();
-    font.setFamily(QString::fromStdString(value.substr(value.find('.') + 1)));
-    font.setPointSize(size);
+    font.setFamily(QString::fromStdString(stored.face));
+    font.setPointSize(stored.size);
     window->setFont(font);
 }
 

@@ -9,7 +9,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -112,9 +111,20 @@ bool ensureProfileExists(const QString &path) {
     return file.open(QIODevice::WriteOnly);
 }
 
+// Cut to at most `length` bytes, never inside a UTF-8 character: half a character would
+// turn into a different one, or an invalid byte, in a path or a name.
 std::string cut(std::string value, std::size_t length) {
-    if (value.size() > length)
-        value.resize(length);
+    if (value.size() <= length)
+        return value;
+    // A character has at most three bytes after its first; bytes that are no UTF-8 at all
+    // are cut where the limit falls.
+    std::size_t end = length;
+    for (int back = 0;
+         back < 3 && end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80; ++back)
+        --end;
+    if ((static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        end = length;
+    value.resize(end);
     return value;
 }
 
@@ -171,17 +181,4 @@ int WriteSetting(const char *key, const char *value) {
     if (!stored)
         LogMessage("Profile Write Error: [%s]=%s", key ? key : "", value);
     return stored ? 1 : 0;
-}
-
-int NumberAt(const std::string &value, std::size_t position) {
-    std::size_t i = position;
-    const bool negative = i < value.size() && value[i] == '-';
-    if (i < value.size() && (value[i] == '-' || value[i] == '+'))
-        ++i;
-    // Saturates rather than overflowing on an absurd run of digits.
-    long long number = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
-        number = std::min(number * 10 + (value[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-    number = negative ? -number : number;
-    return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
 }

@@ -4,6 +4,8 @@
 // "tarvel.ini" in the current directory, under the application name "Tarvel". Reads and
 // writes are safe from any thread; this part needs Qt Core only, so job threads use it too.
 
+#include "shell/ProfileValues.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -45,8 +47,8 @@ void OpenProfile();
 void CloseProfile();
 
 // Copies the stored value of key, or defaultValue when the key is absent, into buffer: at
-// most bufferSize bytes including the terminating NUL. Returns the length copied. A key
-// stored as "" reads back as "".
+// most bufferSize bytes including the terminating NUL, never cut inside a UTF-8 character.
+// Returns the length copied. A key stored as "" reads back as "".
 int ReadSetting(const char *key, char *buffer, const char *defaultValue, int bufferSize);
 
 // The same, as a string of at most kMaxSettingLength bytes.
@@ -55,7 +57,3 @@ std::string ReadSetting(const char *key, const char *defaultValue);
 // Stores value under key; nonzero on success. On failure logs "Profile Write Error" and
 // the stored value stays what it was.
 int WriteSetting(const char *key, const char *value);
-
-// The decimal number at position of value: an optional sign, then digits up to the first
-// other character. No digits, or a position past the end, give 0.
-int NumberAt(const std::string &value, std::size_t position);

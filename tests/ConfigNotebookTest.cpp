@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -42,6 +43,18 @@ std::string stored(const char *key) {
 template <class W>
 W *child(ConfigNotebook &notebook, const char *name) {
     return notebook.findChild<W *>(QString::fromLatin1(name));
+}
+
+// Types `text` a character at a time, as a keyboard layout with those characters would:
+// QTest's own key clicks know ASCII only.
+void typeInto(QWidget *field, const QString &text) {
+    for (const char32_t c : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, character);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, character);
+        QApplication::sendEvent(field, &release);
+    }
 }
 
 enum class Close { Escape, CloseButton };
@@ -167,6 +180,39 @@ TEST_F(ConfigNotebookTest, FieldsShowWhatIsStoredAndLongPathsAreKeptWhole) {
         }
     }
     EXPECT_EQ(stored("SoundPath"), std::string(kMaxSettingLength, 'x'));
+}
+
+// The profile keeps 255 bytes, not 255 characters: a path field takes what is kept, so
+// non-ASCII paths typed into the notebook come back from the profile exactly as shown, and
+// an extension field counts characters without splitting one.
+TEST_F(ConfigNotebookTest, NonAsciiPathsRoundTripAndTypingPastTheLimitIsRefused) {
+    const QString fits = QStringLiteral("/opt/Программы/просмотр -f");
+    const QString e = QStringLiteral("\u00e9");
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    withNotebook([&](ConfigNotebook &notebook) {
+        auto *image = child<QLineEdit>(notebook, "ImagePath");
+        image->clear();
+        typeInto(image, fits);
+        EXPECT_EQ(image->text(), fits);
+        // 250 ASCII bytes, then three two-byte characters: only two fit in the 255 bytes.
+        auto *sound = child<QLineEdit>(notebook, "SoundPath");
+        sound->clear();
+        typeInto(sound, QString(250, u'a') + e + e + e);
+        EXPECT_EQ(sound->text(), QString(250, u'a') + e + e);
+        notebook.notebook()->setCurrentIndex(ConfigNotebook::FileTypesPage);
+        auto *text = child<QLineEdit>(notebook, "FileText");
+        text->clear();
+        typeInto(text, QStringLiteral(".") + grin + grin + grin + grin);
+        EXPECT_EQ(text->text(), QStringLiteral(".") + grin + grin + grin);
+    });
+    EXPECT_EQ(QString::fromStdString(stored("ImagePath")), fits);
+    EXPECT_EQ(QString::fromStdString(stored("SoundPath")), QString(250, u'a') + e + e);
+    EXPECT_EQ(QString::fromStdString(stored("FileText")), QStringLiteral(".") + grin + grin + grin);
+    // And back into the notebook as they were left.
+    withNotebook([&](ConfigNotebook &notebook) {
+        EXPECT_EQ(child<QLineEdit>(notebook, "ImagePath")->text(), fits);
+        EXPECT_EQ(child<QLineEdit>(notebook, "SoundPath")->text(), QString(250, u'a') + e + e);
+    });
 }
 
 TEST_F(ConfigNotebookTest, HelpShowsTheNotebooksPanel) {

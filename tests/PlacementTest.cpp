@@ -38,4 +38,15 @@ TEST(PlacementTest, LowerLeftOriginMeetsTheScreenInOnePlace) {
     EXPECT_EQ(FormatPlacement({-10, -20, 600, 400}), "-010,-020,0600,0400");
 }
 
+// Numbers wider than four digits are written wider, and read back as written; an absurd
+// hand-edited one is held to a range where the placement's sums cannot overflow.
+TEST(PlacementTest, WideNumbersReadBackAndAbsurdOnesStayInRange) {
+    const Placement wide{12345, -1000, 20000, 15000};
+    EXPECT_EQ(ParsePlacement(FormatPlacement(wide)), wide);
+    const Placement absurd = ParsePlacement("99999999999,-99999999999,2147483647,0400");
+    EXPECT_EQ(absurd, (Placement{kPlacementLimit, -kPlacementLimit, kPlacementLimit, 400}));
+    EXPECT_FALSE(PlacementFits(absurd, QSize(1024, 768)));
+    EXPECT_EQ(ParsePlacement("0100,0050"), (Placement{100, 50, 0, 0}));
+}
+
 } // namespace

@@ -325,6 +325,53 @@ TEST_F(SaveArticleTest, SaveLogsSourceAndDestinationAndKeepsTheFileMode) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// Appending the document's own cache file to itself would read back what it appends for
+// ever: refused with a box however the name is spelled. Saving onto it is harmless.
+TEST_F(SaveArticleTest, AppendOntoItsOwnFileIsRefusedAndSaveOntoItKeepsIt) {
+    const std::string cache = fs::absolute("3/0.art").string();
+    fs::create_symlink(cache, docs + "link.art");
+    fs::create_hard_link(cache, docs + "hard.art");
+    const Box refused{QString::fromUtf8(kAppendToItself), QMessageBox::Warning, true};
+    // A regression must fail, not fill the disk.
+    const FileSizeLimit limit(1 << 20);
+
+    struct Case {
+        const char *name;
+        int button; // 0: AppendArticle itself
+        std::string chosen;
+        QMessageBox::StandardButton answer;
+        std::vector<Box> boxes;
+    } const cases[] = {
+        {"append, relative", 0, "3/0.art", QMessageBox::Cancel, {refused}},
+        {"append, roundabout", 0, "./3/../3/0.art", QMessageBox::Cancel, {refused}},
+        {"append button, absolute", kAppendButton, cache, QMessageBox::Cancel, {refused}},
+        {"append button, symlink",
+         kAppendButton,
+         docs + "link.art",
+         QMessageBox::Cancel,
+         {refused}},
+        {"append button, hard link",
+         kAppendButton,
+         docs + "hard.art",
+         QMessageBox::Cancel,
+         {refused}},
+        {"save, Yes appends", kSaveButton, cache, QMessageBox::Yes, {refused}},
+        {"save, No replaces", kSaveButton, cache, QMessageBox::No, {}},
+        {"save, symlink, No replaces", kSaveButton, docs + "link.art", QMessageBox::No, {}},
+    };
+    for (const Case &c : cases) {
+        boxes.clear();
+        answer = c.answer;
+        if (c.button == 0)
+            AppendArticle(c.chosen, "3/0.art", window);
+        else
+            choose(c.button, c.chosen);
+        EXPECT_EQ(boxes, c.boxes) << c.name;
+        EXPECT_EQ(ReadFile("3/0.art"), kArticle) << c.name;
+        EXPECT_TRUE(fs::is_symlink(docs + "link.art")) << c.name;
+    }
+}
+
 // As a new user does it: a document from a real server, kept with the tool bar's Save.
 TEST_F(SaveArticleTest, DocumentFromAServerIsSavedAsItArrived) {
     ASSERT_TRUE(GopherServer::available())

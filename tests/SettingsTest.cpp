@@ -156,6 +156,33 @@ TEST_F(SettingsTest, ReadsAreCutToTheBufferAndTo255Characters) {
     }
 }
 
+// The profile keeps bytes: a long value of non-ASCII text is cut before the character that
+// would not fit whole, never inside it.
+TEST_F(SettingsTest, ReadsNeverCutInsideAUtf8Character) {
+    OpenProfile();
+    struct Case {
+        const char *name;
+        std::string character;
+        int count;
+    } const cases[] = {
+        {"two bytes", "\xc3\xa9", 200},
+        {"three bytes", "\xe2\x82\xac", 100},
+        {"four bytes", "\xf0\x9f\x98\x80", 70},
+    };
+    for (const Case &c : cases) {
+        std::string value;
+        for (int i = 0; i < c.count; ++i)
+            value += c.character;
+        ASSERT_TRUE(WriteSetting("SaveDir", value.c_str()));
+        const std::size_t whole = kMaxSettingLength / c.character.size() * c.character.size();
+        EXPECT_EQ(ReadSetting("SaveDir", ""), value.substr(0, whole)) << c.name;
+        char buffer[8];
+        const std::size_t small = 7 / c.character.size() * c.character.size();
+        EXPECT_EQ(ReadSetting("SaveDir", buffer, "", sizeof buffer), int(small)) << c.name;
+        EXPECT_EQ(std::string(buffer), value.substr(0, small)) << c.name;
+    }
+}
+
 TEST_F(SettingsTest, ClosedProfileGivesDefaultsAndRefusesWrites) {
     loggingEnabled = 1;
     OpenActivityLog();

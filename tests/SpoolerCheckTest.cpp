@@ -95,4 +95,33 @@ TEST_F(SpoolerCheckTest, ASpoolerThatDoesNotAnswerIsNamedAndNothingIsPrinted) {
     ::close(refusing.socket);
 }
 
+// However many waits the spooler makes the back end go through (an answer that trickles in
+// a byte at a time restarts each of them), the check ends with its one limit: well under
+// twice of it, where the trickle alone lasts several times as long.
+TEST_F(SpoolerCheckTest, OneLimitHoldsForTheWholeCheck) {
+    std::vector<PeerStep> trickle{peer::readLine(), peer::send("HTTP/1.1 200 OK\r\n")};
+    for (int i = 0; i < 20; ++i) {
+        trickle.push_back(peer::pause(150));
+        trickle.push_back(peer::send("X"));
+    }
+    trickle.push_back(peer::awaitClientClose(10000));
+    const struct {
+        const char *what;
+        std::vector<PeerStep> script;
+    } cases[] = {
+        {"accepts and never answers", {peer::awaitClientClose(10000)}},
+        {"answers a byte at a time", trickle},
+    };
+    const auto limit = 1000ms;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPeer spooler(c.script);
+        const std::string server = "127.0.0.1:" + std::to_string(spooler.port());
+        cupsSetServer(server.c_str());
+        const auto start = Clock::now();
+        EXPECT_EQ(CheckSpooler(limit), SpoolerAnswer::Silent);
+        EXPECT_LT(Clock::now() - start, 2 * limit);
+    }
+}
+
 } // namespace

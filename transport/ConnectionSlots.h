@@ -35,6 +35,28 @@ bool NetSlotAbandoned(int slot);
 // Closes the slot's socket if it holds one and frees the slot. Returns the index.
 int NetReleaseConnection(int slot);
 
+// A held slot that goes back on every path out of the scope that holds it, an exception
+// included. release() gives it back early; the guard then does nothing more.
+class HeldSlot {
+public:
+    // Takes over `slot` as NetGetConnection returned it; -1 holds nothing.
+    explicit HeldSlot(int slot)
+        : slot_(slot) {}
+    ~HeldSlot() { release(); }
+    HeldSlot(const HeldSlot &) = delete;
+    HeldSlot &operator=(const HeldSlot &) = delete;
+
+    int index() const { return slot_; }
+    void release() {
+        if (slot_ >= 0)
+            NetReleaseConnection(slot_);
+        slot_ = -1;
+    }
+
+private:
+    int slot_;
+};
+
 namespace detail {
 // Test seam: called on the waiting thread after a scan found no free slot, before it sleeps.
 extern std::function<void()> onConnectionScanMissed;

@@ -1,6 +1,8 @@
 // Bookmark files as a hand or a crash could leave them, read in the bookmark dialog's
 // pieces and as whole lines. Every record must keep its fields within their widths, and the
-// line written back for a record must read back as the same bookmark.
+// line written back for a record must read back as the same bookmark. The whole file goes
+// through the round trip a deletion makes of it too (read in pieces, every record written
+// back, read again): the rewritten file must hold as many bookmarks, the same ones.
 
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -9,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,45 @@ void checkLine(std::string &line) {
         FUZZ_CHECK(reread.view(f) == record.view(f));
 }
 
+// The records of a bookmark file as the list loads them.
+std::vector<BookmarkItem> loadFile(const std::string &bytes) {
+    std::vector<BookmarkItem> records;
+    ForEachLine(
+        bytes,
+        [](FILE *file, std::string &line) { return ReadLinePiece(file, line, kBookmarkPiece); },
+        [&](std::string &line) {
+            StripLineEnd(line);
+            records.emplace_back();
+            ParseBookmarkLine(&records.back(), line);
+        });
+    return records;
+}
+
+void checkFileRoundTrip(const std::string &bytes) {
+    const std::vector<BookmarkItem> records = loadFile(bytes);
+    std::string rewritten;
+    for (const BookmarkItem &record : records)
+        rewritten += FormatBookmarkLine(record, record.view(GopherItem::CacheDir));
+    const std::vector<BookmarkItem> again = loadFile(rewritten);
+    FUZZ_CHECK(again.size() == records.size());
+    // Written once, a record is in its settled form: it reads back as the same bookmark.
+    const std::vector<BookmarkItem> settled = loadFile([&] {
+        std::string once;
+        for (const BookmarkItem &record : again)
+            once += FormatBookmarkLine(record, record.view(GopherItem::CacheDir));
+        return once;
+    }());
+    FUZZ_CHECK(settled.size() == again.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        // A line that begins with a TAB has no type: its fields move along with every
+        // rewrite, as the line check above allows.
+        if (again[i].view(GopherItem::Type) == "\t")
+            continue;
+        for (const GopherItem::Field f : kKeptFields)
+            FUZZ_CHECK(settled[i].view(f) == again[i].view(f));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -59,5 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             checkLine(line);
         });
     ForEachLine(bytes, ReadWholeLine, [](std::string &line) { checkLine(line); });
+    checkFileRoundTrip(bytes);
     return 0;
 }
