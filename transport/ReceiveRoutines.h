@@ -32,10 +32,11 @@ int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, c
 
 // Sends `text` as it stands and stores the reply of a CSO nameserver: up to and including
 // its first line with a code of 200 or more ("102:..." and "-200:1:..." lines continue a
-// reply, "200:Ok." or "501:..." ends it), or everything until the server closes. The connection
-// stays open for the next exchange. 0 when the final line came; -4 when the server closed or failed
-// first, sent nothing for the exchange time limit, or the file could not be written. What
-// came before is in the file either way.
+// reply, "200:Ok." or "501:..." ends it; see CsoReplyEnd). The connection stays open for the
+// next exchange. 0 when the final line came; kNoReply when not a byte came before the server
+// closed or failed, the exchange time limit ran out, or the holder's window closed; -4 when
+// that happened after part of the reply, or the file could not be written. What came
+// before is in the file either way.
 int NetSendAndStore(int slot, const char *text, const char *path);
 
 namespace detail {

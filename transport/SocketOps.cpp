@@ -77,15 +77,18 @@ WaitResult waitForSocket(int slot, int s, short events, Clock::time_point deadli
     for (;;) {
         if (NetSlotAbandoned(slot))
             return WaitResult::Abandoned;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return WaitResult::TimedOut;
+        // Looks once even when no time is left, so a wait of 0 ms still sees what is there.
+        const auto left =
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
+                     std::chrono::milliseconds(0));
         pollfd p{s, events, 0};
         const int n = ::poll(&p, 1, static_cast<int>(std::min(left, kCloseCheckInterval).count()));
         if (n > 0)
             return WaitResult::Ready;
         if (n < 0 && errno != EINTR)
             return WaitResult::Failed;
+        if (left.count() == 0)
+            return WaitResult::TimedOut;
     }
 }
 
@@ -251,12 +254,10 @@ bool NetAwaitData(int slot, int ms) {
     const ReceiveBuffer &b = receiveBuffers[slot];
     if (b.available() > 0 || b.deferredResult <= 0)
         return true;
-    pollfd p{connectionSlots[slot].socket, POLLIN, 0};
-    int n;
-    do {
-        n = ::poll(&p, 1, ms);
-    } while (n < 0 && errno == EINTR);
-    return n != 0;
+    // A closed window's wait ends at once too: the next NetReceive reports it.
+    const WaitResult waited = waitForSocket(slot, connectionSlots[slot].socket, POLLIN,
+                                            Clock::now() + std::chrono::milliseconds(ms));
+    return waited != WaitResult::TimedOut;
 }
 
 int NetCloseSocket(int slot) {

@@ -23,8 +23,8 @@ constexpr int kReceiveTimedOut = -2;
 int NetReceive(int slot, char *buffer, int length);
 
 // Waits at most `ms` for something to receive on the slot: true when bytes are waiting
-// (also ones already read ahead) or the peer has closed or failed, which the next
-// NetReceive then reports; false when the time ran out.
+// (also ones already read ahead), the peer has closed or failed, or the holder's window has
+// closed, which the next NetReceive then reports; false when the time ran out.
 bool NetAwaitData(int slot, int ms);
 
 // Shuts the slot's connection down both ways and closes it. Returns 0.
