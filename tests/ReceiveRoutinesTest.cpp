@@ -198,6 +198,12 @@ TEST_F(ReceiveRoutinesTest, BinariesAreStoredWholeUntilTheClose) {
         [](int slot) { return NetFetchBinary({}, slot, "/bin", "k.gif"); }, "k.gif");
     EXPECT_EQ(broken.result, -4);
     EXPECT_EQ(broken.file, "abc");
+
+    // Not a byte is no file, however the server ended.
+    const Outcome empty = transfer(
+        {peer::readLine(), peer::close()},
+        [](int slot) { return NetFetchBinary({}, slot, "/bin", "k.gif"); }, "k.gif");
+    EXPECT_EQ(empty.result, kNoReply);
 }
 
 TEST_F(ReceiveRoutinesTest, PlainExchangeEndsAtTheFinalLineOfTheReply) {

@@ -155,19 +155,29 @@ int NetStoreText(const WindowHandle &window, int slot, const char *path, int len
     return closeTarget(f, result);
 }
 
-int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, const char *path) {
+int NetFetchBinaryInto(const WindowHandle &window, int slot, const char *selector, FILE *target) {
     sendRequest(slot, selector);
-    FILE *f = createTarget(path, "w+b");
-    if (!f)
-        return -4;
     Progress progress(window);
     char chunk[kChunkSize];
     int length;
+    bool anything = false;
     while ((length = NetReceive(slot, chunk, kChunkSize)) > 0) {
+        anything = true;
         progress.add(length);
-        std::fwrite(chunk, 1, length, f);
+        std::fwrite(chunk, 1, length, target);
     }
-    return closeTarget(f, length < 0 ? -4 : 0);
+    if (std::fflush(target) != 0 || std::ferror(target) != 0)
+        return -4;
+    if (!anything)
+        return kNoReply;
+    return length < 0 ? -4 : 0;
+}
+
+int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, const char *path) {
+    FILE *f = createTarget(path, "w+b");
+    if (!f)
+        return -4;
+    return closeTarget(f, NetFetchBinaryInto(window, slot, selector, f));
 }
 
 int NetSendAndStore(int slot, const char *text, const char *path) {

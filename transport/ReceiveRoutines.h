@@ -6,6 +6,7 @@
 #include "platform/Messaging.h"
 
 #include <atomic>
+#include <cstdio>
 
 // The unit of storing, terminator detection and progress.
 constexpr int kChunkSize = 512;
@@ -26,8 +27,15 @@ int NetFetchText(const WindowHandle &window, int slot, const char *selector, con
 int NetStoreText(const WindowHandle &window, int slot, const char *path, int length,
                  const char *chunk);
 
-// Sends selector + CR LF and stores every byte until the server closes: 0, or -4 when a
-// receive failed or the file could not be written.
+// Sends selector + CR LF and writes every byte until the server closes to `target`, a file
+// open for writing that the caller closes: 0; kNoReply when not a byte came (the server
+// closed, failed or stayed silent for the receive time limit, or the holder's window
+// closed); -4 when that happened after some bytes, or a write failed. Progress goes to
+// `window` as UM_STATUS.
+int NetFetchBinaryInto(const WindowHandle &window, int slot, const char *selector, FILE *target);
+
+// NetFetchBinaryInto a file of that name, which it replaces; -4 also when the file cannot
+// be created.
 int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, const char *path);
 
 // Sends `text` as it stands and stores the reply of a CSO nameserver: up to and including
