@@ -15,7 +15,7 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS [NAME...]}
 shift
 harnesses=("$@")
 if [ "${#harnesses[@]}" -eq 0 ]; then
-  harnesses=(menu_line bookmark_line lone_dot_filter text_lines)
+  harnesses=(menu_line bookmark_line lone_dot_filter text_lines phone_book gopher_plus)
 fi
 
 build=${FUZZ_BUILD_DIR:-build-fuzz}
