@@ -66,10 +66,6 @@ void view(const TransferJob &job, const Viewer &viewer) {
     JobStatus(job, "");
 }
 
-} // namespace
-
-namespace {
-
 // Fetches the item into `chosen` through a part file beside it. The status text of a fetch
 // that failed; empty when the file is whole under its name, or when the window closed.
 std::string fetchInto(const TransferJob &job, int slot, const std::string &chosen) {
