@@ -4,6 +4,7 @@
 #include "jobs/BinaryFileName.h"
 #include "jobs/ExternalPrograms.h"
 #include "jobs/JobReports.h"
+#include "jobs/PartFile.h"
 #include "platform/Messages.h"
 #include "shell/ActivityLog.h"
 #include "shell/Settings.h"
@@ -65,6 +66,26 @@ void view(const TransferJob &job, const Viewer &viewer) {
     JobStatus(job, "");
 }
 
+// Fetches the item into `chosen` through a part file beside it. The status text of a fetch
+// that failed; empty when the file is whole under its name, or when the window closed.
+std::string fetchInto(const TransferJob &job, int slot, const std::string &chosen) {
+    const GopherItem &item = *job.item;
+    PartFile part(chosen);
+    if (!part.isOpen())
+        return JobText("%s could not be written", chosen);
+    JobStatus(job, JobText("Fetching %s...", chosen));
+    const int result = NetFetchBinaryInto(
+        job.state->client, slot, std::string(RequestSelector(item)).c_str(), part.stream());
+    // A whole file is the person's, also when the window closed just after it came.
+    if (result == 0)
+        return part.commit() ? std::string() : JobText("%s could not be written", chosen);
+    // Nothing or a part of the reply is no file: the chosen name stays as it was.
+    if (WindowClosed(job))
+        return {};
+    return ServerStatusText(result == kNoReply ? "No reply from %s" : "Reply from %s broken off",
+                            item.host(), item.port());
+}
+
 } // namespace
 
 std::string FetchBinary(const TransferJob &job) {
@@ -76,28 +97,21 @@ std::string FetchBinary(const TransferJob &job) {
     const int slot = held.index();
     if (slot < 0)
         return {};
-    std::string saved = askFileName(job);
-    int result = 0;
-    if (!saved.empty()) {
-        JobStatus(job, JobText("Fetching %s...", saved));
-        result = NetFetchBinary(job.state->client, slot, std::string(RequestSelector(item)).c_str(),
-                                saved.c_str());
-    }
+    const std::string chosen = askFileName(job);
+    const std::string failure = chosen.empty() ? std::string() : fetchInto(job, slot, chosen);
     held.release();
-    if (WindowClosed(job)) {
-        // A transfer the close cut short leaves nothing behind; a finished one is the
-        // user's file.
-        if (!saved.empty() && result != 0)
-            std::remove(saved.c_str());
+    if (WindowClosed(job))
+        return {};
+    if (chosen.empty()) {
+        JobStatus(job, "");
         return {};
     }
-    if (saved.empty())
-        JobStatus(job, "");
-    else if (result != 0)
-        JobStatus(job, JobText("Binary load broken off: %s is incomplete", saved));
-    else
-        JobStatus(job, "Binary load completed");
-    return saved;
+    if (!failure.empty()) {
+        JobStatus(job, failure);
+        return {};
+    }
+    JobStatus(job, "Binary load completed");
+    return chosen;
 }
 
 void FetchBinaryJob(std::shared_ptr<const TransferJob> job) {

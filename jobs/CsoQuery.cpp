@@ -1,7 +1,9 @@
 #include "jobs/CsoQuery.h"
 
+#include "gopher/ServerName.h"
 #include "jobs/ArticleFetch.h"
 #include "jobs/ReplyFile.h"
+#include "platform/Messages.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/ReceiveRoutines.h"
 #include "transport/SocketOps.h"
@@ -42,19 +44,59 @@ private:
     int index_;
 };
 
+// Puts the reason a query failed on the first line of the view, above whatever of the reply
+// it shows, so the view never reads as a whole answer.
+void showFailure(const CsoQuery &query, const std::string &reason) {
+    const std::string line = reason + "\n";
+    SendMsg(query.resultsView, MLM_SETSEL, 0, 0);
+    SendMsg(query.resultsView, MLM_INSERT, TextParam(line.c_str()),
+            static_cast<MsgParam>(line.size()));
+    SendMsg(query.resultsView, MLM_SETSEL, 0, 0);
+}
+
+// The reason for an exchange that did not end with its final line.
+std::string exchangeFailure(const GopherItem &item, int result) {
+    return ServerStatusText(result == kNoReply ? "No reply from %s" : "Reply from %s broken off",
+                            item.host(), item.port());
+}
+
 // The three steps of the dialogue on an open connection: a greeting, the query, "quit".
 // Each goes on only when the one before ended as a reply should; a server that fell silent
-// or closed is not asked again.
+// or closed is not asked again, and the view says so.
 void converse(const CsoQuery &query, int slot, const std::string &line, const std::string &file) {
-    if (NetSendAndStore(slot, "\r\n", file.c_str()) < 0 || query.closed.isSet())
+    const GopherItem &item = *query.item;
+    const int greeted = NetSendAndStore(slot, "\r\n", file.c_str());
+    if (query.closed.isSet())
         return;
+    if (greeted != 0) {
+        showFailure(query, exchangeFailure(item, greeted));
+        return;
+    }
     const int answered = NetSendAndStore(slot, line.c_str(), file.c_str());
     if (query.closed.isSet())
         return;
-    // What came is shown, also from a reply that broke off.
-    PopulateTextView(query.resultsView, file, kPhoneBookMode);
-    if (answered == 0 && !query.closed.isSet())
+    // What came is shown, also from a reply that broke off, under the reason.
+    if (answered != kNoReply)
+        PopulateTextView(query.resultsView, file, kPhoneBookMode);
+    if (answered != 0) {
+        showFailure(query, exchangeFailure(item, answered));
+        return;
+    }
+    if (!query.closed.isSet())
         NetSendAndStore(slot, "quit\r\n", file.c_str());
+}
+
+// Opens the connection and holds the dialogue; a connection that cannot be opened is
+// named in the view.
+void ask(const CsoQuery &query, int slot, const std::string &line, const std::string &file) {
+    const GopherItem &item = *query.item;
+    const int opened = NetOpenConnection(slot, PortFromText(item.port()), item.host());
+    if (query.closed.isSet())
+        return;
+    if (opened != 0)
+        showFailure(query, OpenFailureText(opened, item.host(), item.port()));
+    else
+        converse(query, slot, line, file);
 }
 
 } // namespace
@@ -78,11 +120,8 @@ void RunCsoQuery(std::shared_ptr<CsoQuery> query) {
     const std::string file = UniqueReplyFile("cso");
     if (!file.empty() && !query->closed.isSet()) {
         Slot slot(query->closed);
-        const GopherItem &item = *query->item;
-        if (slot.index() >= 0 && !query->closed.isSet() &&
-            NetOpenConnection(slot.index(), PortFromText(item.port()), item.host()) == 0 &&
-            !query->closed.isSet())
-            converse(*query, slot.index(), line, file);
+        if (slot.index() >= 0 && !query->closed.isSet())
+            ask(*query, slot.index(), line, file);
     }
     if (!file.empty())
         std::remove(file.c_str());

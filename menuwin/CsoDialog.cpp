@@ -3,6 +3,7 @@
 #include "article/TextView.h"
 #include "menuwin/MenuWindowState.h"
 #include "menuwin/SearchDialog.h"
+#include "menuwin/Utf8LengthValidator.h"
 #include "platform/Job.h"
 #include "shell/UiSeams.h"
 
@@ -17,8 +18,8 @@
 
 namespace {
 
-// The query keeps 255 bytes of a field; the field takes no more, so nothing typed is
-// silently left out of it.
+// The query keeps 255 bytes of a field; the field takes no more, counted in bytes, so nothing
+// typed is silently left out of it.
 constexpr int kFieldLength = static_cast<int>(kShortTextLength);
 // While the wait pointer shows, how often the dialog looks whether its query is done.
 constexpr int kBusyWatchMs = 100;
@@ -26,6 +27,7 @@ constexpr int kBusyWatchMs = 100;
 QLineEdit *newField() {
     auto *field = new QLineEdit;
     field->setMaxLength(kFieldLength);
+    field->setValidator(new Utf8LengthValidator(kFieldLength, field));
     QFont font(QStringLiteral("System"), 10);
     font.setStyleHint(QFont::SansSerif);
     field->setFont(font);
@@ -93,6 +95,12 @@ CsoDialog::~CsoDialog() {
     query_->closed.set();
 }
 
+void CsoDialog::reject() {
+    // A query still running lets its connection go now, not when the dialog is deleted.
+    query_->closed.set();
+    QDialog::reject();
+}
+
 void CsoDialog::accept() {
     const std::string name = SearchTextBytes(name_->text());
     const std::string phone = SearchTextBytes(phone_->text());
@@ -110,6 +118,8 @@ void CsoDialog::accept() {
     query_->address = address;
     query_->email = email;
     query_->busy = 1;
+    // The last answer must not read as this query's, should this one fail.
+    results_->clear();
     // A query that ends on an exception shows why in the view and is no longer busy.
     auto onFailure = [query = query_,
                       show = TextViewFailureReport(query_->resultsView)](const char *reason) {

@@ -37,6 +37,9 @@ public:
     // OK: starts a query with the fields as they are. Beeps instead, and sends nothing, when
     // every field is empty or a query of this dialog still runs.
     void accept() override;
+    // Cancel, Escape and the window's close: a query still running ends at once and leaves
+    // the dialog alone.
+    void reject() override;
 
 private:
     void followBusy();

@@ -15,7 +15,8 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS [NAME...]}
 shift
 harnesses=("$@")
 if [ "${#harnesses[@]}" -eq 0 ]; then
-  harnesses=(menu_line bookmark_line lone_dot_filter text_lines uuencoded_header profile_value)
+  harnesses=(menu_line bookmark_line lone_dot_filter text_lines uuencoded_header profile_value
+              phone_book gopher_plus)
 fi
 
 build=${FUZZ_BUILD_DIR:-build-fuzz}

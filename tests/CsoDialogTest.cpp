@@ -3,10 +3,13 @@
 
 #include "menuwin/CsoDialog.h"
 
+#include "menuwin/SearchDialog.h"
+
 #include "article/TextView.h"
 #include "shell/UiSeams.h"
 #include "tests/support/CsoPeer.h"
 #include "tests/support/Pump.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "transport/ConnectionSlots.h"
@@ -166,18 +169,109 @@ TEST_F(CsoDialogTest, NothingToAskOrAQueryStillRunningOnlyBeeps) {
     EXPECT_EQ(peer.lines().size(), 3u);
 }
 
-TEST_F(CsoDialogTest, ASilentServerIsLeftAfterTheTimeLimit) {
+struct FailureCase {
+    const char *name;
+    std::vector<PeerStep> script; // empty: a port that refuses
+    const char *shown;            // the view once the query has failed; "%s" is the server
+};
+
+// Each failure says what went wrong in the view, and nothing of the last answer is left
+// where it would read as this query's.
+TEST_F(CsoDialogTest, AFailedQueryShowsItsReasonInPlaceOfTheLastAnswer) {
     detail::exchangeIdleLimitMs = 300;
-    ask(QStringLiteral("lee"));
-    const std::string before = results();
-    peer.fallSilent();
-    ask(QStringLiteral("lee"));
-    EXPECT_EQ(results(), before);       // nothing came: the last reply stays
-    EXPECT_EQ(peer.lines().size(), 4u); // the greeting only; no query to a silent server
-    EXPECT_TRUE(noReplyFiles());
-    EXPECT_TRUE(slotsFree());
-    ServeUntil([&] { return peer.closedByClient() == 1; });
-    EXPECT_EQ(peer.closedByClient(), 1);
+    const std::string greeting = "598::command not recognized.\r\n";
+    const auto held = peer::awaitClientClose(10000);
+    const FailureCase cases[] = {
+        {"cannot connect", {}, "Cannot connect to %s\n"},
+        {"silent from the start", {peer::readLine(), held}, "No reply from %s\n"},
+        {"closed without a byte", {peer::readLine(), peer::close()}, "No reply from %s\n"},
+        {"silent after the greeting",
+         {peer::readLine(), peer::send(greeting), peer::readLine(), held},
+         "No reply from %s\n"},
+        {"the greeting broken off",
+         {peer::readLine(), peer::send("598::command"), peer::close()},
+         "Reply from %s broken off\n"},
+        {"the answer broken off",
+         {peer::readLine(), peer::send(greeting), peer::readLine(),
+          peer::send("102:There were 2 matches to your request.\r\n"
+                     "-200:1:         name: Ann Lee\r\n-200:2:         na"),
+          peer::close()},
+         "Reply from %s broken off\nThere were 2 matches to your request.\nname: Ann Lee\nna\n"},
+    };
+    for (const FailureCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        item->setField(GopherItem::Port, std::to_string(peer.port()));
+        ask(QStringLiteral("lee"));
+        ASSERT_NE(results().find("Ann Lee"), std::string::npos);
+
+        RefusingPort refusing;
+        std::unique_ptr<ScriptedPeer> server;
+        if (!c.script.empty())
+            server = std::make_unique<ScriptedPeer>(c.script);
+        const int port = server ? server->port() : refusing.port();
+        item->setField(GopherItem::Port, std::to_string(port));
+        ask(QStringLiteral("lee"));
+        std::string shown = c.shown;
+        shown.replace(shown.find("%s"), 2, "127.0.0.1:" + std::to_string(port));
+        EXPECT_EQ(results(), shown);
+        EXPECT_TRUE(noReplyFiles());
+        EXPECT_TRUE(slotsFree());
+        if (server) {
+            EXPECT_TRUE(ServeUntil([&] { return server->finished(); }));
+        }
+    }
+}
+
+enum class Waiting { ForSlot, ForConnect, ForGreeting, ForAnswer };
+
+// With the usual limit of a minute for every wait, only the close can end these within the
+// test: the slot comes back and the server sees its connection closed at once.
+TEST_F(CsoDialogTest, CancelEndsAQueryWhateverItWaitsFor) {
+    ASSERT_EQ(detail::exchangeIdleLimitMs.load(), 60000);
+    const auto held = peer::awaitClientClose(60000);
+    const struct {
+        const char *name;
+        Waiting waiting;
+    } cases[] = {{"waiting for a slot", Waiting::ForSlot},
+                 {"waiting for the connect", Waiting::ForConnect},
+                 {"waiting for the greeting's reply", Waiting::ForGreeting},
+                 {"waiting for the answer", Waiting::ForAnswer}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer server(c.waiting == Waiting::ForAnswer
+                                ? std::vector<PeerStep>{peer::readLine(), peer::send("598::x\r\n"),
+                                                        peer::readLine(), held}
+                                : std::vector<PeerStep>{peer::readLine(), held});
+        UnansweredPort unanswered;
+        std::vector<int> taken;
+        if (c.waiting == Waiting::ForSlot)
+            while (taken.size() < std::size_t(activeConnectionSlots.load()))
+                taken.push_back(NetGetConnection());
+        const int port = c.waiting == Waiting::ForConnect ? unanswered.port() : server.port();
+        item->setField(GopherItem::Port, std::to_string(port));
+        dialog = std::make_unique<CsoDialog>(nullptr, item);
+        dialog->show();
+        dialog->nameField()->setText(QStringLiteral("lee"));
+        dialog->okButton()->click();
+        const std::shared_ptr<CsoQuery> query = dialog->query();
+        if (c.waiting == Waiting::ForGreeting || c.waiting == Waiting::ForAnswer) {
+            const std::size_t lines = c.waiting == Waiting::ForAnswer ? 2 : 1;
+            ASSERT_TRUE(ServeUntil([&] { return server.linesSoFar() == lines; }));
+        }
+        ServeMessagesFor(300); // well inside the wait
+
+        dialog->cancelButton()->click();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(ServeUntil([&] { return query->busy.load() == 0; }, 3000));
+        for (const int slot : taken)
+            NetReleaseConnection(slot);
+        EXPECT_TRUE(slotsFree());
+        if (c.waiting == Waiting::ForGreeting || c.waiting == Waiting::ForAnswer) {
+            EXPECT_TRUE(ServeUntil([&] { return server.finished(); }, 3000));
+        }
+        EXPECT_TRUE(noReplyFiles());
+        EXPECT_EQ(results(), ""); // emptied at the start, and nothing shown after the close
+    }
 }
 
 TEST_F(CsoDialogTest, ClosingTheDialogDuringAQueryLeavesNothingBehind) {
@@ -198,14 +292,50 @@ TEST_F(CsoDialogTest, ClosingTheDialogDuringAQueryLeavesNothingBehind) {
     EXPECT_EQ(peer.lines(), Lines{"\r\n"}); // no query after the close
 }
 
-TEST_F(CsoDialogTest, AnUnreachableServerLeavesTheViewAsItWas) {
-    ask(QStringLiteral("nobody"));
-    item->setField(GopherItem::Port, "1"); // the dialog's item now names a port nobody serves
-    dialog->okButton()->click();
-    ASSERT_TRUE(ServeUntil([&] { return dialog->query()->busy.load() == 0; }));
-    EXPECT_EQ(results(), "501:No matches to your query.\n\n");
-    EXPECT_TRUE(noReplyFiles());
-    EXPECT_TRUE(slotsFree());
+// The query keeps 255 bytes of each field: the field holds no more than that, never half a
+// character, and what it shows is what is sent.
+TEST_F(CsoDialogTest, AFieldHoldsWhatTheQueryKeepsCountedInBytes) {
+    const QString e = QStringLiteral("\u00e9");         // 2 bytes in UTF-8
+    const QString euro = QStringLiteral("\u20ac");      // 3 bytes
+    const QString smile = QStringLiteral("\U0001F600"); // 4 bytes, two UTF-16 units
+    const QString a254 = QString(254, u'a');
+    struct Case {
+        const char *name;
+        QString text; // set as a whole
+        int cursor;   // then, at this position (-1: none), `typed` is inserted
+        QString typed;
+        QString kept;
+    } cases[] = {
+        {"two-byte characters", e.repeated(200), -1, {}, e.repeated(127)},
+        {"a four-byte character that would not fit whole",
+         QString(253, u'a') + smile,
+         -1,
+         {},
+         QString(253, u'a')},
+        {"typing past the limit at the end", a254, 254, euro, a254},
+        {"typing past the limit in the middle", a254, 10, QStringLiteral("bc"),
+         QString(10, u'a') + u'b' + QString(244, u'a')},
+        {"a pasted line end becomes a blank",
+         QStringLiteral("Ann\r\nLee"),
+         -1,
+         {},
+         QStringLiteral("Ann  Lee")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit *field = dialog->nameField();
+        field->setText(c.text);
+        if (c.cursor >= 0) {
+            field->setCursorPosition(c.cursor);
+            field->insert(c.typed);
+        }
+        EXPECT_EQ(field->text(), c.kept);
+        EXPECT_LE(field->text().toUtf8().size(), 255);
+        EXPECT_EQ(SearchTextBytes(field->text()), field->text().toUtf8().toStdString());
+    }
+    ask(e.repeated(200));
+    EXPECT_EQ(peer.lines().at(1),
+              "query Name=\"" + e.repeated(127).toUtf8().toStdString() + "\"\r\n");
 }
 
 } // namespace

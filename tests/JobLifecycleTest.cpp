@@ -121,7 +121,7 @@ private:
     std::shared_ptr<DocumentState> state_;
 };
 
-enum class Wait { ForSlot, ForConnect, ForData };
+enum class Wait { ForSlot, ForConnect, ForFirstByte, ForData };
 
 struct CloseCase {
     const char *name;
@@ -135,9 +135,11 @@ TEST(JobLifecycleTest, AWindowClosedWhileItsJobWaitsGetsTheSlotBackAndNoFile) {
     const CloseCase cases[] = {
         {"menu waiting for a slot", false, Wait::ForSlot},
         {"menu waiting for the connect", false, Wait::ForConnect},
+        {"menu waiting for the first byte", false, Wait::ForFirstByte},
         {"menu waiting for data", false, Wait::ForData},
         {"article waiting for a slot", true, Wait::ForSlot},
         {"article waiting for the connect", true, Wait::ForConnect},
+        {"article waiting for the first byte", true, Wait::ForFirstByte},
         {"article waiting for data", true, Wait::ForData},
     };
     for (const CloseCase &c : cases) {
@@ -146,7 +148,7 @@ TEST(JobLifecycleTest, AWindowClosedWhileItsJobWaitsGetsTheSlotBackAndNoFile) {
         fs::create_directory("3");
         TestMainFrame frame;
         // Data waits come after a first chunk: the file is being written when the close comes.
-        auto stalling = stallingPeer("1Partial\t/p\th\t70\r\n");
+        auto stalling = stallingPeer(c.wait == Wait::ForFirstByte ? "" : "1Partial\t/p\th\t70\r\n");
         UnansweredPort unanswered;
         std::vector<int> held;
         if (c.wait == Wait::ForSlot)
@@ -164,6 +166,8 @@ TEST(JobLifecycleTest, AWindowClosedWhileItsJobWaitsGetsTheSlotBackAndNoFile) {
         // already gone on to the byte count.
         if (c.wait == Wait::ForData) {
             ASSERT_TRUE(ServeUntil([&] { return fs::exists(subject->storedFile()); }));
+        } else if (c.wait == Wait::ForFirstByte) {
+            ASSERT_TRUE(ServeUntil([&] { return stalling->linesSoFar() == 1; }));
         } else {
             ASSERT_TRUE(ServeUntil([&] { return subject->status().starts_with("Connecting to"); }));
         }
@@ -179,6 +183,10 @@ TEST(JobLifecycleTest, AWindowClosedWhileItsJobWaitsGetsTheSlotBackAndNoFile) {
         EXPECT_EQ(freeSlots(), activeConnectionSlots.load());
         EXPECT_FALSE(fs::exists(subject->storedFile()));
         EXPECT_TRUE(fs::is_empty("3"));
+        // The server sees its connection closed, not merely left.
+        if (c.wait == Wait::ForFirstByte || c.wait == Wait::ForData) {
+            EXPECT_TRUE(ServeUntil([&] { return stalling->finished(); }, 3000));
+        }
     }
 }
 

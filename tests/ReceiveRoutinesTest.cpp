@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,12 @@ TEST_F(ReceiveRoutinesTest, BinariesAreStoredWholeUntilTheClose) {
         [](int slot) { return NetFetchBinary({}, slot, "/bin", "k.gif"); }, "k.gif");
     EXPECT_EQ(broken.result, -4);
     EXPECT_EQ(broken.file, "abc");
+
+    // Not a byte is no file, however the server ended.
+    const Outcome empty = transfer(
+        {peer::readLine(), peer::close()},
+        [](int slot) { return NetFetchBinary({}, slot, "/bin", "k.gif"); }, "k.gif");
+    EXPECT_EQ(empty.result, kNoReply);
 }
 
 TEST_F(ReceiveRoutinesTest, PlainExchangeEndsAtTheFinalLineOfTheReply) {
@@ -237,6 +244,11 @@ TEST_F(ReceiveRoutinesTest, PlainExchangeEndsAtTheFinalLineOfTheReply) {
          "501:No matches to your query.\r\n",
          0},
         {"closed before the final line", ScriptedPeer::chunks({entries}), entries, -4},
+        {"closed before a byte came", ScriptedPeer::chunks({}), "", kNoReply},
+        {"what follows the final line is no part of the reply",
+         {peer::readLine(), peer::send("200:Ok.\r\n200:Bye!\r\n"), keepOpen},
+         "200:Ok.\r\n",
+         0},
     };
     for (auto &c : cases) {
         const Outcome o = transfer(std::move(c.script), exchange, "k.sch");
@@ -255,6 +267,45 @@ TEST_F(ReceiveRoutinesTest, PlainExchangeGivesUpOnASilentServer) {
     detail::exchangeIdleLimitMs = limit;
     EXPECT_EQ(o.result, -4);
     EXPECT_EQ(o.file, "-200:1:   name: Ann\r\n");
+}
+
+// Every wait of a transfer ends as soon as the window its job works for closes, with the
+// usual limits of half a minute and a minute in force: a server that accepts and says
+// nothing more holds no slot past the close.
+TEST_F(ReceiveRoutinesTest, EveryWaitEndsWhenTheHoldersWindowCloses) {
+    ASSERT_EQ(detail::exchangeIdleLimitMs.load(), kReceiveTimeLimit.count());
+    const auto held = peer::awaitClientClose(60000);
+    struct Case {
+        const char *name;
+        std::vector<PeerStep> script;
+        Routine routine;
+    } cases[] = {
+        {"a text reply", {peer::readLine(), held}, fetchText()},
+        {"a text reply part-way", {peer::readLine(), peer::send("part\r\n"), held}, fetchText()},
+        {"a binary",
+         {peer::readLine(), peer::send("GIF8"), held},
+         [](int slot) { return NetFetchBinary({}, slot, "/b", "k.gif"); }},
+        {"the plain exchange",
+         {peer::readLine(), held},
+         [](int slot) { return NetSendAndStore(slot, "query name=x\r\n", "k.sch"); }},
+        {"the plain exchange part-way",
+         {peer::readLine(), peer::send("102:There were"), held},
+         [](int slot) { return NetSendAndStore(slot, "query name=x\r\n", "k.sch"); }},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer server(std::move(c.script));
+        CloseFlag closed;
+        const int slot = NetGetConnection(&closed);
+        ASSERT_EQ(NetOpenConnection(slot, server.port(), "127.0.0.1"), 0);
+        auto result = std::async(std::launch::async, c.routine, slot);
+        ASSERT_EQ(result.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+        closed.set();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+        EXPECT_LT(result.get(), 0);
+        NetReleaseConnection(slot);
+        server.finish(); // the server has seen the connection closed
+    }
 }
 
 TEST_F(ReceiveRoutinesTest, UncreatableTargetClaimsNothingAndTheSlotIsReleased) {

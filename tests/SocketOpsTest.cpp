@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <climits>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,33 @@ TEST_F(SocketOpsTest, NamesResolve) {
     Listener v4(AF_INET);
     ASSERT_TRUE(v4.ok());
     EXPECT_EQ(NetOpenConnection(slot, v4.port(), "localhost"), 0);
+}
+
+// A resolver that never answers holds nobody: the look-up ends at once when the holder's
+// window closes, and at the connect limit otherwise.
+TEST_F(SocketOpsTest, ANameLookUpThatHangsEndsWithTheWindowOrTheLimit) {
+    auto answer = std::make_shared<std::promise<void>>();
+    std::shared_future<void> answered = answer->get_future().share();
+    detail::lookUpName = [answered](const char *) -> addrinfo * {
+        answered.wait();
+        return nullptr;
+    };
+    CloseFlag closed;
+    const int held = NetGetConnection(&closed);
+    auto open = std::async(std::launch::async,
+                           [held] { return NetOpenConnection(held, 70, "slow.example"); });
+    EXPECT_EQ(open.wait_for(300ms), std::future_status::timeout);
+    closed.set();
+    ASSERT_EQ(open.wait_for(3s), std::future_status::ready);
+    EXPECT_EQ(open.get(), -3);
+    EXPECT_EQ(connectionSlots[held].socket, kNoSocket);
+    NetReleaseConnection(held);
+
+    SetTimeLimits({300ms, kReceiveTimeLimit});
+    EXPECT_EQ(NetOpenConnection(slot, 70, "slow.example"), -1);
+    SetTimeLimits({});
+    answer->set_value(); // the look-ups' own threads end now
+    detail::lookUpName = nullptr;
 }
 
 TEST_F(SocketOpsTest, FailuresLeaveTheSlotWithoutSocket) {

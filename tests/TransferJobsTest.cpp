@@ -643,13 +643,40 @@ TEST_F(TransferJobsTest, AWindowClosedWhileItsDialogIsUp) {
 
 namespace {
 
-// The server took the request and says nothing: the window's close ends the wait, the slot
-// comes back, the partly written file goes and no viewer is started.
+// Says Yes whenever the "Save As" dialog asks whether to replace a file, while it lives.
+class ReplaceConfirmer {
+public:
+    ReplaceConfirmer() {
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        timer_.start(5);
+    }
+
+private:
+    QTimer timer_;
+};
+
+// Files in the test's directory whose names mark them as parts of a fetch.
+std::vector<std::string> partFiles() {
+    std::vector<std::string> parts;
+    for (const auto &entry : fs::directory_iterator("."))
+        if (entry.path().filename().string().ends_with(".part"))
+            parts.push_back(entry.path().filename().string());
+    return parts;
+}
+
+// The server took the request and says nothing, with the usual limit of a minute: the
+// window's close ends the wait at once, the slot comes back, the server sees the connection
+// closed, the file the person chose to replace stays whole, and no viewer is started.
 TEST_F(TransferJobsTest, AWindowClosedWhileItsJobWaitsForData) {
-    ScriptedPeer peer({peer::readLine(), peer::awaitClientClose(20000)});
+    ScriptedPeer peer({peer::readLine(), peer::awaitClientClose(60000)});
     WriteSetting("ImagePath", kRecorder.c_str());
     MenuWindow &window = bareWindow();
     const std::string saved = path("waiting.gif");
+    WriteFile(saved, "an older picture");
+    ReplaceConfirmer replacing;
     answerSaveAs(QString::fromStdString(saved));
     // Shared with the job: it may outlive a failing test.
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -661,14 +688,70 @@ TEST_F(TransferJobsTest, AWindowClosedWhileItsJobWaitsForData) {
             *done = true;
         },
         0);
-    ASSERT_TRUE(ServeUntil([&] { return fs::exists(saved); }));
+    ASSERT_TRUE(ServeUntil([&] { return peer.linesSoFar() == 1; }));
+    ServeMessagesFor(300); // well inside the wait
+    EXPECT_EQ(partFiles().size(), 1u);
     window.frame()->close();
-    EXPECT_TRUE(ServeUntil([&] { return done->load(); }, 5000));
+    EXPECT_TRUE(ServeUntil([&] { return done->load(); }, 3000));
+    EXPECT_TRUE(ServeUntil([&] { return peer.finished(); }, 3000));
     EXPECT_EQ(peer.finish(), std::vector<std::string>{"/pic.gif\r\n"});
     EXPECT_TRUE(slotsFree());
-    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_EQ(ReadFile(saved), "an older picture");
+    EXPECT_TRUE(partFiles().empty());
     EXPECT_FALSE(recorded(300));
     EXPECT_TRUE(boxes.empty());
+}
+
+// A reply that is empty or breaks off is no file: the status line says what happened, the
+// name the person chose keeps what it held, no part of the reply is left anywhere, and no
+// viewer is started.
+TEST_F(TransferJobsTest, AFetchThatFailsLeavesTheChosenNameAsItWas) {
+    WriteSetting("ImagePath", kRecorder.c_str());
+    MenuWindow &window = bareWindow();
+    SetTimeLimits({std::chrono::seconds(5), std::chrono::seconds(1)});
+    struct Case {
+        const char *name;
+        std::vector<PeerStep> script;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"closed without a byte", {peer::readLine(), peer::close()}, "No reply from %s"},
+        {"silence", {peer::readLine(), peer::awaitClientClose(20000)}, "No reply from %s"},
+        {"a reset part-way",
+         {peer::readLine(), peer::send("GIF89a"), peer::pause(100), peer::reset()},
+         "Reply from %s broken off"},
+        {"silence part-way",
+         {peer::readLine(), peer::send("GIF89a"), peer::awaitClientClose(20000)},
+         "Reply from %s broken off"},
+    };
+    const std::string saved = path("day.gif");
+    ReplaceConfirmer replacing;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool existing : {true, false}) {
+            if (existing)
+                WriteFile(saved, "the picture of yesterday");
+            else
+                fs::remove(saved);
+            ScriptedPeer server(c.script);
+            answerSaveAs(QString::fromStdString(saved));
+            run(ViewImage, job(window, 'g', "Picture", "/pic.gif", "127.0.0.1",
+                               std::to_string(server.port()), ".GIF"));
+            std::string status = c.status;
+            status.replace(status.find("%s"), 2, "127.0.0.1:" + std::to_string(server.port()));
+            EXPECT_EQ(window.statusLine()->text().toStdString(), status);
+            if (existing)
+                EXPECT_EQ(ReadFile(saved), "the picture of yesterday");
+            else
+                EXPECT_FALSE(fs::exists(saved));
+            EXPECT_TRUE(partFiles().empty());
+            server.finish();
+        }
+    }
+    SetTimeLimits({});
+    EXPECT_FALSE(recorded(300));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(slotsFree());
 }
 
 } // namespace

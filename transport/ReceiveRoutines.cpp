@@ -1,6 +1,7 @@
 #include "transport/ReceiveRoutines.h"
 
 #include "platform/Messages.h"
+#include "transport/CsoReplyEnd.h"
 #include "transport/LoneDotFilter.h"
 #include "transport/SocketOps.h"
 #include "transport/TimeLimits.h"
@@ -61,29 +62,6 @@ void sendRequest(int slot, const char *selector) {
     NetSendText(slot, request.c_str());
     std::this_thread::yield();
 }
-
-// Finds the end of a CSO reply in the bytes as they come: the end of the first line whose
-// result code is 200 or more. Lines of a reply in progress begin with "-" ("-200:1:...") or
-// carry a code below 200 ("102:There were 2 matches...").
-class FinalLineWatch {
-public:
-    // True once the bytes so far hold the final line with its line feed.
-    bool feed(const char *data, int length) {
-        for (int i = 0; i < length; ++i) {
-            const char c = data[i];
-            if (atLineStart_)
-                final_ = c >= '2' && c <= '9';
-            atLineStart_ = c == '\n';
-            if (atLineStart_ && final_)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    bool atLineStart_ = true;
-    bool final_ = false;
-};
 
 // Passes a text reply through the lone-dot filter and judges each dot line: one that ends
 // what has arrived, followed by a close or by nothing within a short wait, ends the reply;
@@ -177,19 +155,29 @@ int NetStoreText(const WindowHandle &window, int slot, const char *path, int len
     return closeTarget(f, result);
 }
 
-int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, const char *path) {
+int NetFetchBinaryInto(const WindowHandle &window, int slot, const char *selector, FILE *target) {
     sendRequest(slot, selector);
-    FILE *f = createTarget(path, "w+b");
-    if (!f)
-        return -4;
     Progress progress(window);
     char chunk[kChunkSize];
     int length;
+    bool anything = false;
     while ((length = NetReceive(slot, chunk, kChunkSize)) > 0) {
+        anything = true;
         progress.add(length);
-        std::fwrite(chunk, 1, length, f);
+        std::fwrite(chunk, 1, length, target);
     }
-    return closeTarget(f, length < 0 ? -4 : 0);
+    if (std::fflush(target) != 0 || std::ferror(target) != 0)
+        return -4;
+    if (!anything)
+        return kNoReply;
+    return length < 0 ? -4 : 0;
+}
+
+int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, const char *path) {
+    FILE *f = createTarget(path, "w+b");
+    if (!f)
+        return -4;
+    return closeTarget(f, NetFetchBinaryInto(window, slot, selector, f));
 }
 
 int NetSendAndStore(int slot, const char *text, const char *path) {
@@ -200,18 +188,18 @@ int NetSendAndStore(int slot, const char *text, const char *path) {
         return -4;
     // A reply often comes in several segments, and a short receive is only the end of one
     // of them: the rest would be read as the reply to the next command.
-    FinalLineWatch watch;
+    CsoReplyEnd end;
     char chunk[kChunkSize];
-    int result = -4;
+    bool anything = false;
     while (NetAwaitData(slot, detail::exchangeIdleLimitMs.load())) {
         const int length = NetReceive(slot, chunk, kChunkSize);
         if (length <= 0)
             break;
-        std::fwrite(chunk, 1, length, f);
-        if (watch.feed(chunk, length)) {
-            result = 0;
+        anything = true;
+        const std::size_t at = end.feed({chunk, static_cast<std::size_t>(length)});
+        std::fwrite(chunk, 1, end.ended() ? at : static_cast<std::size_t>(length), f);
+        if (end.ended())
             break;
-        }
     }
-    return closeTarget(f, result);
+    return closeTarget(f, end.ended() ? 0 : anything ? -4 : kNoReply);
 }

@@ -6,6 +6,7 @@
 #include "platform/Messaging.h"
 
 #include <atomic>
+#include <cstdio>
 
 // The unit of storing, terminator detection and progress.
 constexpr int kChunkSize = 512;
@@ -26,16 +27,24 @@ int NetFetchText(const WindowHandle &window, int slot, const char *selector, con
 int NetStoreText(const WindowHandle &window, int slot, const char *path, int length,
                  const char *chunk);
 
-// Sends selector + CR LF and stores every byte until the server closes: 0, or -4 when a
-// receive failed or the file could not be written.
+// Sends selector + CR LF and writes every byte until the server closes to `target`, a file
+// open for writing that the caller closes: 0; kNoReply when not a byte came (the server
+// closed, failed or stayed silent for the receive time limit, or the holder's window
+// closed); -4 when that happened after some bytes, or a write failed. Progress goes to
+// `window` as UM_STATUS.
+int NetFetchBinaryInto(const WindowHandle &window, int slot, const char *selector, FILE *target);
+
+// NetFetchBinaryInto a file of that name, which it replaces; -4 also when the file cannot
+// be created.
 int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, const char *path);
 
 // Sends `text` as it stands and stores the reply of a CSO nameserver: up to and including
 // its first line with a code of 200 or more ("102:..." and "-200:1:..." lines continue a
-// reply, "200:Ok." or "501:..." ends it), or everything until the server closes. The connection
-// stays open for the next exchange. 0 when the final line came; -4 when the server closed or failed
-// first, sent nothing for the exchange time limit, or the file could not be written. What
-// came before is in the file either way.
+// reply, "200:Ok." or "501:..." ends it; see CsoReplyEnd). The connection stays open for the
+// next exchange. 0 when the final line came; kNoReply when not a byte came before the server
+// closed or failed, the exchange time limit ran out, or the holder's window closed; -4 when
+// that happened after part of the reply, or the file could not be written. What came
+// before is in the file either way.
 int NetSendAndStore(int slot, const char *text, const char *path);
 
 namespace detail {

@@ -14,9 +14,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -40,20 +45,15 @@ struct ReceiveBuffer {
 
 ReceiveBuffer receiveBuffers[kConnectionSlotCount];
 
-// Names resolve with getaddrinfo, which is safe with several jobs resolving at once. A
-// numeric address (IPv4 or IPv6) is taken as it stands, without a name look-up.
-addrinfo *resolve(const char *host) {
+addrinfo *lookUp(const char *host, int flags) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_flags = flags;
     addrinfo *result = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &result) == 0)
-        return result;
-    hints.ai_flags = AI_ADDRCONFIG;
-    if (getaddrinfo(host, nullptr, &hints, &result) == 0)
-        return result;
-    return nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &result) != 0)
+        return nullptr;
+    return result;
 }
 
 void setPort(sockaddr *address, int port) {
@@ -69,6 +69,55 @@ using Clock = std::chrono::steady_clock;
 // connection within this time.
 constexpr std::chrono::milliseconds kCloseCheckInterval{50};
 
+// A name look-up that the job has stopped waiting for, or not yet.
+struct PendingLookUp {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    addrinfo *result = nullptr;
+};
+
+// Names resolve with getaddrinfo, which is safe with several jobs resolving at once but
+// cannot be interrupted: a resolver that does not answer would hold the slot for as long as
+// the library tries. So the look-up runs on a thread of its own, and the job waits for it
+// only until the connect limit or its window's close; a result that comes after that is
+// freed by the look-up's thread.
+addrinfo *lookUpName(int slot, const std::string &host, Clock::time_point deadline) {
+    auto pending = std::make_shared<PendingLookUp>();
+    const auto seam = detail::lookUpName;
+    try {
+        std::thread([pending, host, seam] {
+            addrinfo *result = seam ? seam(host.c_str()) : lookUp(host.c_str(), AI_ADDRCONFIG);
+            std::lock_guard lock(pending->mutex);
+            if (pending->abandoned && result)
+                freeaddrinfo(result);
+            else
+                pending->result = result;
+            pending->done = true;
+            pending->finished.notify_one();
+        }).detach();
+    } catch (const std::system_error &) {
+        return nullptr; // no thread to be had: as a name that did not resolve
+    }
+    std::unique_lock lock(pending->mutex);
+    while (!pending->done) {
+        if (NetSlotAbandoned(slot) || Clock::now() >= deadline) {
+            pending->abandoned = true;
+            return nullptr;
+        }
+        pending->finished.wait_for(lock, kCloseCheckInterval);
+    }
+    return pending->result;
+}
+
+// A numeric address (IPv4 or IPv6) is taken as it stands, without a name look-up.
+addrinfo *resolve(int slot, const char *host, Clock::time_point deadline) {
+    if (addrinfo *numeric = lookUp(host, AI_NUMERICHOST))
+        return numeric;
+    return lookUpName(slot, host, deadline);
+}
+
 enum class WaitResult { Ready, TimedOut, Abandoned, Failed };
 
 // Waits until the socket is ready for `events`, the deadline has passed, or the window the
@@ -77,15 +126,18 @@ WaitResult waitForSocket(int slot, int s, short events, Clock::time_point deadli
     for (;;) {
         if (NetSlotAbandoned(slot))
             return WaitResult::Abandoned;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return WaitResult::TimedOut;
+        // Looks once even when no time is left, so a wait of 0 ms still sees what is there.
+        const auto left =
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
+                     std::chrono::milliseconds(0));
         pollfd p{s, events, 0};
         const int n = ::poll(&p, 1, static_cast<int>(std::min(left, kCloseCheckInterval).count()));
         if (n > 0)
             return WaitResult::Ready;
         if (n < 0 && errno != EINTR)
             return WaitResult::Failed;
+        if (left.count() == 0)
+            return WaitResult::TimedOut;
     }
 }
 
@@ -108,10 +160,10 @@ bool connectBefore(int slot, int s, const addrinfo *a, Clock::time_point deadlin
     return ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) & ~O_NONBLOCK) == 0;
 }
 
-// Tries each address in order, all within one connect limit; 0 and the socket for the
-// first that connects.
-int connectAny(int slot, addrinfo *addresses, int port, int *socketOut) {
-    const Clock::time_point deadline = Clock::now() + CurrentTimeLimits().connect;
+// Tries each address in order until the deadline; 0 and the socket for the first that
+// connects.
+int connectAny(int slot, addrinfo *addresses, int port, Clock::time_point deadline,
+               int *socketOut) {
     int result = -2;
     for (addrinfo *a = addresses; a; a = a->ai_next) {
         const int s =
@@ -174,21 +226,27 @@ void topUp(int s, ReceiveBuffer &b) {
 
 } // namespace
 
+namespace detail {
+std::function<addrinfo *(const char *host)> lookUpName;
+} // namespace detail
+
 int NetOpenConnection(int slot, int port, const char *host) {
     ConnectionSlot &s = connectionSlots[slot];
     s.socket = kNoSocket;
     receiveBuffers[slot].reset();
 
-    addrinfo *addresses = resolve(host ? host : "");
+    // The look-up and the connect share one connect limit.
+    const Clock::time_point deadline = Clock::now() + CurrentTimeLimits().connect;
+    addrinfo *addresses = resolve(slot, host ? host : "", deadline);
     if (!addresses)
-        return -1;
+        return NetSlotAbandoned(slot) ? -3 : -1;
     // A port beyond 16 bits must not wrap around to some other port.
     if (port < 0 || port > 65535) {
         freeaddrinfo(addresses);
         return -3;
     }
     int connected = kNoSocket;
-    const int result = connectAny(slot, addresses, port, &connected);
+    const int result = connectAny(slot, addresses, port, deadline, &connected);
     freeaddrinfo(addresses);
     if (result == 0)
         s.socket = connected;
@@ -251,12 +309,10 @@ bool NetAwaitData(int slot, int ms) {
     const ReceiveBuffer &b = receiveBuffers[slot];
     if (b.available() > 0 || b.deferredResult <= 0)
         return true;
-    pollfd p{connectionSlots[slot].socket, POLLIN, 0};
-    int n;
-    do {
-        n = ::poll(&p, 1, ms);
-    } while (n < 0 && errno == EINTR);
-    return n != 0;
+    // A closed window's wait ends at once too: the next NetReceive reports it.
+    const WaitResult waited = waitForSocket(slot, connectionSlots[slot].socket, POLLIN,
+                                            Clock::now() + std::chrono::milliseconds(ms));
+    return waited != WaitResult::TimedOut;
 }
 
 int NetCloseSocket(int slot) {

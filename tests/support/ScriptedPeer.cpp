@@ -75,6 +75,7 @@ void ScriptedPeer::run() {
         switch (step.kind) {
         case PeerStep::ReadLine:
             lines_.push_back(readLineFrom(s));
+            ++linesRead_;
             break;
         case PeerStep::Send:
             SendAll(s, step.bytes);

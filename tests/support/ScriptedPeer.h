@@ -52,6 +52,8 @@ public:
     int port() const { return port_; }
     // True once the script has played to its end (the connection is closed by then).
     bool finished() const { return finished_; }
+    // How many lines the client has sent so far, while the script plays.
+    std::size_t linesSoFar() const { return linesRead_; }
     // Waits for the script to end; returns every line the client sent, in order.
     std::vector<std::string> finish();
 
@@ -63,6 +65,7 @@ private:
     int port_ = 0;
     std::thread thread_;
     std::atomic<bool> finished_ = false;
+    std::atomic<std::size_t> linesRead_ = 0;
 };
 
 // A loopback port whose accept queue is full, so the kernel drops further connection
