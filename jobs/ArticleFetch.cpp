@@ -2,6 +2,7 @@
 
 #include "gopher/CacheTree.h"
 #include "gopher/MenuLine.h"
+#include "gopher/RequestText.h"
 #include "gopher/ServerName.h"
 #include "jobs/ViewLineReader.h"
 #include "platform/Messages.h"
@@ -109,6 +110,11 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
     ArticleAttempt attempt;
     if (::access(doc.articleFile.c_str(), F_OK) != 0 && !doc.closed.isSet() &&
         doc.window.isAlive()) {
+        // Shown as the view's content, as a failure to connect is.
+        if (const std::string refusal = RequestRefusal(doc.item); !refusal.empty()) {
+            status(doc.window, refusal.c_str());
+            return;
+        }
         status(doc.window,
                ServerStatusText("Connecting to %s...", doc.item.host(), doc.item.port()).c_str());
         if (const int slot = NetGetConnection(&doc.closed); slot >= 0) {
