@@ -228,7 +228,7 @@ TEST_F(RequestRefusalTest, EveryJobThatWouldSendTheSelectorRefusesIt) {
     ASSERT_NE(child, &root);
     ASSERT_TRUE(ServeUntil([&] { return child->statusLine()->text().toStdString() == kRefusal; }));
     EXPECT_EQ(child->items()->rowCount(), 0);
-    // Its refresh too, and the refresh keeps nothing it would purge.
+    // Its refresh too.
     SendMsg(child->handle(), WM_COMMAND, MakeParam(MenuWindow::CmdRefresh, 0), 0);
     ASSERT_TRUE(ServeUntil([&] { return child->state()->busy.load() == 0; }));
     ServeMessagesFor();
