@@ -230,7 +230,7 @@ MsgResult DocumentWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
         break;
     case WM_SETWINDOWTEXT:
         if (QMdiSubWindow *f = frame())
-            f->setWindowTitle(DecodeDisplayText(MsgText(p1)));
+            f->setWindowTitle(WindowTitleText(DecodeDisplayText(MsgText(p1))));
         break;
     case WM_COMMAND:
         command(ParamLow(p1));

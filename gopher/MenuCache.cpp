@@ -1,6 +1,7 @@
 #include "gopher/MenuCache.h"
 
 #include "gopher/MenuLine.h"
+#include "gopher/RequestText.h"
 #include "gopher/ServerName.h"
 #include "menuwin/ItemList.h"
 #include "menuwin/MenuJob.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,13 @@ MenuSource sourceOf(const MenuWindowState &state) {
         return {item->host(), item->port(), std::string(RequestSelector(*item)), item->display()};
     const ServerName server = SplitServerName(state.hostName);
     return {server.host, server.port, "", state.hostName};
+}
+
+// A search window sends the search text after the selector; a menu window sends none.
+std::optional<std::string> queryOf(const MenuWindowState &state) {
+    if (!state.searchWindow)
+        return std::nullopt;
+    return searchText.get();
 }
 
 void statusCount(const MenuWindowState &state, long count) {
@@ -119,16 +128,11 @@ struct FetchedMenu {
 
 // Fetches what the window lists, as its kind of window asks; returns the file to list.
 FetchedMenu fetchForWindow(const MenuWindowState &state, const MenuSource &source) {
-    if (state.searchWindow) {
-        const std::string path = SearchFilePath(state.cachePath);
-        const std::string request = source.selector + "\t" + searchText.get();
-        return {FetchMenuFile(true, state.client, state.closed, path, source.port.c_str(), request,
-                              source.host.c_str(), source.name.c_str()),
-                path};
-    }
-    const std::string path = MenuFilePath(state.cachePath);
-    return {FetchMenuFile(false, state.client, state.closed, path, source.port.c_str(),
-                          source.selector, source.host.c_str(), source.name.c_str()),
+    const std::optional<std::string> query = queryOf(state);
+    const std::string path =
+        query ? SearchFilePath(state.cachePath) : MenuFilePath(state.cachePath);
+    return {FetchMenuFile(query.has_value(), state.client, state.closed, path, source.port.c_str(),
+                          {source.selector, query}, source.host.c_str(), source.name.c_str()),
             path};
 }
 
@@ -215,7 +219,7 @@ void finishLoading(MenuWindowState &state, MenuFetch outcome, const MenuSource &
 struct MenuRequest {
     const std::string &path;
     const char *port;
-    std::string_view selector;
+    const std::string &line; // what is sent, CR LF not included
     const char *host;
     const char *name;
 };
@@ -245,7 +249,7 @@ Attempt fetchInto(int slot, const MenuRequest &r, const WindowHandle &window,
     a.stored = true;
     // A job that ends on an exception leaves no part of the menu to pass for the whole.
     const FileRemovedOnThrow removed(r.path);
-    const int fetched = NetFetchText(window, slot, std::string(r.selector).c_str(), r.path.c_str());
+    const int fetched = NetFetchText(window, slot, r.line.c_str(), r.path.c_str());
     if (fetched == kNoReply)
         a.failure = ServerStatusText("No reply from %s", r.host, r.port);
     else if (fetched == kReplyCut)
@@ -256,7 +260,7 @@ Attempt fetchInto(int slot, const MenuRequest &r, const WindowHandle &window,
 } // namespace
 
 MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag &closed,
-                        const std::string &path, const char *port, std::string_view selector,
+                        const std::string &path, const char *port, const MenuQuery &request,
                         const char *host, const char *name) {
     const auto say = [&](const char *format, const char *text) {
         char buffer[600];
@@ -268,12 +272,20 @@ MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag 
     const std::string server = ServerLabel(host, port);
     Attempt attempt;
     if (force || ::access(path.c_str(), F_OK) != 0) {
+        const std::string refusal =
+            RequestRefusal(request.selector, request.query.value_or(""), name);
+        if (!refusal.empty()) {
+            say("%s", refusal.c_str());
+            return MenuFetch::Failed;
+        }
+        const std::string line = request.query
+                                     ? std::string(request.selector) + "\t" + *request.query
+                                     : std::string(request.selector);
         say("Connecting to %s...", server.c_str());
         // A job that ends on an exception does not keep its slot.
         if (HeldSlot slot(NetGetConnection(&closed)); slot.index() >= 0) {
             if (!closed.isSet())
-                attempt =
-                    fetchInto(slot.index(), {path, port, selector, host, name}, window, closed);
+                attempt = fetchInto(slot.index(), {path, port, line, host, name}, window, closed);
         }
         if (closed.isSet()) {
             // The close may already have purged the directory; what this fetch stored
@@ -327,7 +339,7 @@ void RefreshClientWindow(std::shared_ptr<MenuWindowState> state) {
     std::vector<long> childMenus;
     const MenuFetch outcome =
         FetchMenuFile(true, state->client, state->closed, path, source.port.c_str(),
-                      source.selector, source.host.c_str(), source.name.c_str());
+                      {source.selector, std::nullopt}, source.host.c_str(), source.name.c_str());
     if (hasReply(outcome))
         childMenus = listMenuFile(*state, path, false);
     removeUnneeded(*state, kept, childMenus);

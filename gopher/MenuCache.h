@@ -9,6 +9,7 @@
 #include "menuwin/MenuWindowState.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,12 +22,20 @@ enum class MenuFetch {
     Closed,    // the window closed meanwhile; nothing this fetch stored is left behind
 };
 
-// Makes sure `path` holds the reply to `selector` from host:port, fetching only when
+// What a menu fetch asks for: a selector, and for an index search the search text, sent
+// after a TAB.
+struct MenuQuery {
+    std::string_view selector;
+    std::optional<std::string> query;
+};
+
+// Makes sure `path` holds the reply to `request` from host:port, fetching only when
 // `force` is set or the file is missing. Status texts go to `window`; `name` is what the
 // status line calls the menu while it loads. The main window's title names the host only
-// when the server answered.
+// when the server answered. A request that holds a NUL, CR or LF is not sent: that fetch
+// fails and the status line says why.
 MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag &closed,
-                        const std::string &path, const char *port, std::string_view selector,
+                        const std::string &path, const char *port, const MenuQuery &request,
                         const char *host, const char *name);
 
 // Job bodies, started with StartMenuJob; each fills the window's list.

@@ -1,5 +1,7 @@
 #include "gopher/ProcessSelection.h"
 
+#include "gopher/RequestText.h"
+#include "menuwin/MenuJob.h"
 #include "platform/Job.h"
 #include "platform/Messages.h"
 #include "platform/Messaging.h"
@@ -27,6 +29,7 @@ using enum Action;
 
 struct Row {
     char type;
+    bool request; // the action sends the item's selector to its server
     Action action;
     int message;                         // Send rows
     const char *extensionKey;            // Job rows that save a file: the profile key...
@@ -42,26 +45,26 @@ using J = TransferJobs;
 // lines of type i included, does nothing.
 // clang-format off
 constexpr auto kSelectionTable = std::to_array<Row>({
-    // type action   message           extension key   default  job
-    {'0', SendBare, UM_OPENTEXT,      nullptr,        nullptr, nullptr},
-    {'1', Send,     UM_OPENCHILDMENU, nullptr,        nullptr, nullptr},
-    {'2', Send,     UM_CSOSEARCH,     nullptr,        nullptr, nullptr},
-    {'3', Bell,     0,                nullptr,        nullptr, nullptr},
-    {'4', Job,      0,                "FileMacBin",   ".HQX",  &J::fetchBinary},
-    {'5', Job,      0,                "FileDosBin",   ".ZIP",  &J::fetchBinary},
-    {'6', Job,      0,                "FileUUENCODE", ".UUE",  &J::fetchUuencoded},
-    {'7', Send,     UM_INDEXSEARCH,   nullptr,        nullptr, nullptr},
-    {'8', Job,      0,                nullptr,        nullptr, &J::startTelnet},
-    {'9', Job,      0,                "FileBinary",   ".BIN",  &J::fetchBinary},
-    {'g', Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
-    {'I', Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
-    {':', Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
-    {';', Job,      0,                "FileVideo",    ".AVI",  &J::viewVideo},
-    {'<', Job,      0,                "FileSound",    ".WAV",  &J::playSound},
-    {'s', Job,      0,                "FileSound",    ".WAV",  &J::playSound},
-    {'+', Bell,     0,                nullptr,        nullptr, nullptr},
-    {'h', Refuse,   0,                nullptr,        nullptr, nullptr},
-    {'T', Job,      0,                nullptr,        nullptr, &J::startTn3270},
+    // type request action   message           extension key   default  job
+    {'0', true,  SendBare, UM_OPENTEXT,      nullptr,        nullptr, nullptr},
+    {'1', true,  Send,     UM_OPENCHILDMENU, nullptr,        nullptr, nullptr},
+    {'2', false, Send,     UM_CSOSEARCH,     nullptr,        nullptr, nullptr},
+    {'3', false, Bell,     0,                nullptr,        nullptr, nullptr},
+    {'4', true,  Job,      0,                "FileMacBin",   ".HQX",  &J::fetchBinary},
+    {'5', true,  Job,      0,                "FileDosBin",   ".ZIP",  &J::fetchBinary},
+    {'6', true,  Job,      0,                "FileUUENCODE", ".UUE",  &J::fetchUuencoded},
+    {'7', true,  Send,     UM_INDEXSEARCH,   nullptr,        nullptr, nullptr},
+    {'8', false, Job,      0,                nullptr,        nullptr, &J::startTelnet},
+    {'9', true,  Job,      0,                "FileBinary",   ".BIN",  &J::fetchBinary},
+    {'g', true,  Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
+    {'I', true,  Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
+    {':', true,  Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
+    {';', true,  Job,      0,                "FileVideo",    ".AVI",  &J::viewVideo},
+    {'<', true,  Job,      0,                "FileSound",    ".WAV",  &J::playSound},
+    {'s', true,  Job,      0,                "FileSound",    ".WAV",  &J::playSound},
+    {'+', false, Bell,     0,                nullptr,        nullptr, nullptr},
+    {'h', false, Refuse,   0,                nullptr,        nullptr, nullptr},
+    {'T', false, Job,      0,                nullptr,        nullptr, &J::startTn3270},
 });
 // clang-format on
 
@@ -96,6 +99,11 @@ void ProcessSelection(const std::shared_ptr<const GopherItem> &item,
     const Row *row = findRow(item->typeChar());
     if (!row)
         return;
+    // Refused here, before a window or dialog opens for a request that would not be sent.
+    if (const std::string refusal = RequestRefusal(*item); row->request && !refusal.empty()) {
+        ReportStatus(*state, refusal.c_str());
+        return;
+    }
     switch (row->action) {
     case Send:
         SendMsg(state->client, row->message, TextParam(item->display()), 0);

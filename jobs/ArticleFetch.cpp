@@ -2,6 +2,7 @@
 
 #include "gopher/CacheTree.h"
 #include "gopher/MenuLine.h"
+#include "gopher/RequestText.h"
 #include "gopher/ServerName.h"
 #include "jobs/ViewLineReader.h"
 #include "platform/FileRemovedOnThrow.h"
@@ -112,6 +113,11 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
     ArticleAttempt attempt;
     if (::access(doc.articleFile.c_str(), F_OK) != 0 && !doc.closed.isSet() &&
         doc.window.isAlive()) {
+        // Shown as the view's content, as a failure to connect is.
+        if (const std::string refusal = RequestRefusal(doc.item); !refusal.empty()) {
+            status(doc.window, refusal.c_str());
+            return;
+        }
         status(doc.window,
                ServerStatusText("Connecting to %s...", doc.item.host(), doc.item.port()).c_str());
         // A job that ends on an exception does not keep its slot.

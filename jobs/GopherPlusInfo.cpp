@@ -1,5 +1,6 @@
 #include "jobs/GopherPlusInfo.h"
 
+#include "gopher/RequestText.h"
 #include "jobs/ArticleFetch.h"
 #include "jobs/ReplyFile.h"
 #include "platform/FileRemovedOnThrow.h"
@@ -14,10 +15,9 @@
 
 namespace {
 
-void showLoading(const WindowHandle &view) {
+void showText(const WindowHandle &view, const std::string &text) {
     const MsgResult length = SendMsg(view, MLM_QUERYTEXTLENGTH);
     SendMsg(view, MLM_DELETE, 0, length);
-    const std::string text = kGopherPlusLoadingText;
     SendMsg(view, MLM_INSERT, PointerParam(text.data()), static_cast<MsgParam>(text.size()));
 }
 
@@ -42,7 +42,13 @@ bool fetch(const GopherPlusRequest &request, const std::string &file) {
 } // namespace
 
 void FetchGopherPlusInfo(std::shared_ptr<GopherPlusRequest> request) {
-    showLoading(request->view);
+    // The dialog has no status line: its view says why nothing was asked.
+    if (const std::string refusal = RequestRefusal(*request->item); !refusal.empty()) {
+        showText(request->view, refusal);
+        request->busy = 0;
+        return;
+    }
+    showText(request->view, kGopherPlusLoadingText);
     const std::string file = UniqueReplyFile("info");
     const FileRemovedOnThrow removed(file);
     if (!file.empty()) {

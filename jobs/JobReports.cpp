@@ -1,5 +1,6 @@
 #include "jobs/JobReports.h"
 
+#include "gopher/RequestText.h"
 #include "gopher/ServerName.h"
 #include "menuwin/MenuJob.h"
 #include "platform/Messages.h"
@@ -29,6 +30,10 @@ bool WindowClosed(const TransferJob &job) {
 
 int ConnectForItem(const TransferJob &job) {
     const GopherItem &item = *job.item;
+    if (const std::string refusal = RequestRefusal(item); !refusal.empty()) {
+        JobStatus(job, refusal);
+        return -1;
+    }
     // The wait for a slot ends without one when the window closes.
     const int slot = NetGetConnection(&job.state->closed);
     if (slot < 0)

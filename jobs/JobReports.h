@@ -23,5 +23,6 @@ bool WindowClosed(const TransferJob &job);
 
 // Claims a slot (it may wait) and connects it to the item's host and port. Returns the
 // slot, connected, or -1 after releasing it when the window was closed meanwhile or the
-// connection failed; a failure is named in the status line.
+// connection failed; a failure is named in the status line. An item whose selector would
+// end its request early (see RequestText.h) claims nothing and gets -1 at once.
 int ConnectForItem(const TransferJob &job);

@@ -18,8 +18,8 @@ constexpr int kGopherPlusHelpPanel = 5; // what F1 shows: the panel on Gopher+ i
 GopherPlusDialog::GopherPlusDialog(QWidget *owner, std::shared_ptr<const GopherItem> item)
     : QDialog(owner) {
     AddHelpKey(this, kGopherPlusHelpPanel);
-    setWindowTitle(QStringLiteral("Additional Information for \"%1\"")
-                       .arg(DecodeDisplayText(item ? item->display() : "")));
+    setWindowTitle(WindowTitleText(QStringLiteral("Additional Information for \"%1\"")
+                                       .arg(DecodeDisplayText(item ? item->display() : ""))));
     view_ = new TextView;
     // Attribute texts are prose, not laid-out documents.
     view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);

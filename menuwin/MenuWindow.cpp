@@ -103,7 +103,7 @@ CascadeSize SystemMenuSize(const QMdiSubWindow *frame) {
     option.subControls = QStyle::SC_All;
     option.titleBarFlags = frame->windowFlags();
     option.titleBarState = frame->windowState();
-    option.text = frame->windowTitle();
+    option.text = ShownWindowTitle(frame->windowTitle());
     option.icon = frame->windowIcon();
     const int titleHeight = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame);
     option.rect = QRect(0, 0, frame->width(), titleHeight);

@@ -110,7 +110,7 @@ MsgResult MainWindow::handleMessage(int msg, MsgParam p1, MsgParam) {
             DispatchToolBarClick(handle(), p1, kMainHelpPanel, kToolBarCommands);
         break;
     case WM_SETWINDOWTEXT:
-        setWindowTitle(DecodeDisplayText(MsgText(p1)));
+        setWindowTitle(WindowTitleText(DecodeDisplayText(MsgText(p1))));
         break;
     default:
         break;

@@ -45,6 +45,16 @@ QMessageBox::StandardButton askMessageBox(QWidget *owner, const QString &text,
 
 } // namespace
 
+QString WindowTitleText(const QString &text) {
+    QString title = text;
+    return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+QString ShownWindowTitle(const QString &title) {
+    QString shown = title;
+    return shown.replace(QStringLiteral("[*][*]"), QStringLiteral("[*]"));
+}
+
 QWidget *MainWindowWidget() {
     return mainWindowWidget.data();
 }

@@ -29,6 +29,14 @@ void AddHelpKey(QWidget *window, int panel);
 // The help panel of a part of a window, such as a menu or article window in the work area.
 void SetHelpPanel(QWidget *widget, int panel);
 
+// A window title that shows every character of `text`, which may come from a server: a
+// title takes a lone "[*]" for the place of its "modified" mark and drops it, and "[*][*]"
+// for one "[*]", so each "[*]" is doubled. Titles do not take markup or mnemonics.
+QString WindowTitleText(const QString &text);
+// What the title bar shows for `title`, such as a title set from WindowTitleText: the text it
+// was made from. For the Window menu, which lists the titles.
+QString ShownWindowTitle(const QString &title);
+
 // A message box titled "Tarvel" with one OK button, modal to owner (or to the whole
 // program when owner is null). The text is shown as plain text.
 void ShowMessageBox(QWidget *owner, const QString &text,

@@ -1,5 +1,7 @@
 #include "shell/WindowMenu.h"
 
+#include "shell/UiSeams.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -64,7 +66,7 @@ void WindowMenu::refresh() {
     for (QMdiSubWindow *window : windows) {
         ++number;
         // A title is a display text: an "&" in it is a character, not a mnemonic.
-        QString title = window->windowTitle();
+        QString title = ShownWindowTitle(window->windowTitle());
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction *entry = addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
                                                : QStringLiteral("%1 %2").arg(number).arg(title));

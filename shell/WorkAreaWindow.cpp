@@ -1,5 +1,7 @@
 #include "shell/WorkAreaWindow.h"
 
+#include "shell/UiSeams.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -7,7 +9,7 @@ QMdiSubWindow *AddWorkAreaWindow(QMdiArea *workArea, QWidget *window, const QStr
     auto *frame = new QMdiSubWindow;
     frame->setWidget(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->setWindowTitle(title);
+    frame->setWindowTitle(WindowTitleText(title));
     workArea->addSubWindow(frame);
     frame->show();
     return frame;

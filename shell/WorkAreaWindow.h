@@ -7,6 +7,7 @@ class QMdiSubWindow;
 class QString;
 class QWidget;
 
-// Puts `window` into `workArea` in a new frame titled `title`, shown where the work area
-// places new windows; closing the frame destroys it and the window. Returns the frame.
+// Puts `window` into `workArea` in a new frame titled `title` (shown as it stands, see
+// WindowTitleText), shown where the work area places new windows; closing the frame destroys it and
+// the window. Returns the frame.
 QMdiSubWindow *AddWorkAreaWindow(QMdiArea *workArea, QWidget *window, const QString &title);
