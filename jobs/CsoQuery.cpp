@@ -118,6 +118,8 @@ void RunCsoQuery(std::shared_ptr<CsoQuery> query) {
     const std::string line =
         BuildCsoQueryLine(query->name, query->phone, query->address, query->email);
     const std::string file = UniqueReplyFile("cso");
+    if (file.empty() && !query->closed.isSet())
+        showFailure(*query, "The reply could not be stored: the current directory is not writable");
     if (!file.empty() && !query->closed.isSet()) {
         Slot slot(query->closed);
         if (slot.index() >= 0 && !query->closed.isSet())

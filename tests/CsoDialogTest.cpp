@@ -222,6 +222,22 @@ TEST_F(CsoDialogTest, AFailedQueryShowsItsReasonInPlaceOfTheLastAnswer) {
     }
 }
 
+// A directory gone from under the program (root may write anywhere else) leaves no place
+// for the reply: the view says so, the last answer does not stay, nothing is asked.
+TEST_F(CsoDialogTest, AReplyThatCannotBeStoredIsNamedAndNothingIsAsked) {
+    ask(QStringLiteral("lee"));
+    ASSERT_NE(results().find("Ann Lee"), std::string::npos);
+    const std::size_t asked = peer.lines().size();
+    fs::create_directory("gone");
+    fs::current_path("gone");
+    fs::remove(fs::current_path());
+    ask(QStringLiteral("lee"));
+    fs::current_path(dir.path());
+    EXPECT_EQ(results(), "The reply could not be stored: the current directory is not writable\n");
+    EXPECT_EQ(peer.lines().size(), asked);
+    EXPECT_TRUE(slotsFree());
+}
+
 enum class Waiting { ForSlot, ForConnect, ForGreeting, ForAnswer };
 
 // With the usual limit of a minute for every wait, only the close can end these within the
