@@ -9,8 +9,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -40,19 +42,22 @@ private:
     long total_ = 0;
 };
 
+// The file a reply is stored in; closed also when a job ends on an exception.
+using Target = std::unique_ptr<FILE, int (*)(FILE *)>;
+
 // An existing file of the name is replaced. Null when it cannot be created.
-FILE *createTarget(const char *path, const char *mode) {
+Target createTarget(const char *path, const char *mode) {
     std::remove(path);
-    FILE *f = std::fopen(path, mode);
+    Target f(std::fopen(path, mode), &std::fclose);
     if (f)
-        std::setvbuf(f, nullptr, _IOFBF, kFileBuffer);
+        std::setvbuf(f.get(), nullptr, _IOFBF, kFileBuffer);
     return f;
 }
 
 // Closes the file; a write that failed (a full disk, say) must not pass for a stored reply.
-int closeTarget(FILE *f, int result) {
-    const bool writeFailed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || writeFailed)
+int closeTarget(Target f, int result) {
+    const bool writeFailed = std::ferror(f.get()) != 0;
+    if (std::fclose(f.release()) != 0 || writeFailed)
         return -4;
     return result;
 }
@@ -126,11 +131,11 @@ int NetFetchText(const WindowHandle &window, int slot, const char *selector, con
 
 int NetStoreText(const WindowHandle &window, int slot, const char *path, int length,
                  const char *chunk) {
-    FILE *f = createTarget(path, "w");
+    Target f = createTarget(path, "w");
     if (!f)
         return -4;
-    const LoneDotFilter::Sink write = [f](const char *data, std::size_t n) {
-        std::fwrite(data, 1, n, f);
+    const LoneDotFilter::Sink write = [file = f.get()](const char *data, std::size_t n) {
+        std::fwrite(data, 1, n, file);
     };
     TextReply reply(slot, write);
     Progress progress(window);
@@ -152,7 +157,7 @@ int NetStoreText(const WindowHandle &window, int slot, const char *path, int len
         buffer[length] = '\0';
         current = buffer;
     }
-    return closeTarget(f, result);
+    return closeTarget(std::move(f), result);
 }
 
 int NetFetchBinaryInto(const WindowHandle &window, int slot, const char *selector, FILE *target) {
@@ -174,16 +179,17 @@ int NetFetchBinaryInto(const WindowHandle &window, int slot, const char *selecto
 }
 
 int NetFetchBinary(const WindowHandle &window, int slot, const char *selector, const char *path) {
-    FILE *f = createTarget(path, "w+b");
+    Target f = createTarget(path, "w+b");
     if (!f)
         return -4;
-    return closeTarget(f, NetFetchBinaryInto(window, slot, selector, f));
+    const int result = NetFetchBinaryInto(window, slot, selector, f.get());
+    return closeTarget(std::move(f), result);
 }
 
 int NetSendAndStore(int slot, const char *text, const char *path) {
     NetSendText(slot, text);
     std::this_thread::yield();
-    FILE *f = createTarget(path, "w");
+    Target f = createTarget(path, "w");
     if (!f)
         return -4;
     // A reply often comes in several segments, and a short receive is only the end of one
@@ -197,9 +203,9 @@ int NetSendAndStore(int slot, const char *text, const char *path) {
             break;
         anything = true;
         const std::size_t at = end.feed({chunk, static_cast<std::size_t>(length)});
-        std::fwrite(chunk, 1, end.ended() ? at : static_cast<std::size_t>(length), f);
+        std::fwrite(chunk, 1, end.ended() ? at : static_cast<std::size_t>(length), f.get());
         if (end.ended())
             break;
     }
-    return closeTarget(f, end.ended() ? 0 : anything ? -4 : kNoReply);
+    return closeTarget(std::move(f), end.ended() ? 0 : anything ? -4 : kNoReply);
 }
