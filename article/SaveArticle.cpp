@@ -1,5 +1,6 @@
 #include "article/SaveArticle.h"
 
+#include "platform/FileDescriptor.h"
 #include "shell/ActivityLog.h"
 #include "shell/Settings.h"
 #include "shell/UiSeams.h"
@@ -20,30 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes a descriptor when it goes out of scope, on every path that opened it.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return fd_; }
-    // Closes now and tells whether the close failed (a late write error shows up here).
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 int OpenForReading(const std::string &path) {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -107,12 +84,12 @@ int CreateTemporaryBeside(const std::string &target, std::string &temporary) {
 
 // 0, or the errno of the step that failed; the destination is then as it was.
 int ReplaceWithCopy(const std::string &destination, const std::string &source) {
-    Descriptor in(OpenForReading(source));
+    FileDescriptor in(OpenForReading(source));
     if (in.get() < 0)
         return errno;
     const std::string target = ReplaceTarget(destination);
     std::string temporary;
-    Descriptor out(CreateTemporaryBeside(target, temporary));
+    FileDescriptor out(CreateTemporaryBeside(target, temporary));
     if (out.get() < 0)
         return errno;
     int error = CopyAll(in.get(), out.get());
@@ -131,10 +108,10 @@ int ReplaceWithCopy(const std::string &destination, const std::string &source) {
 
 // 0, or the errno of the step that failed; the destination then keeps its old length.
 int AppendCopy(const std::string &destination, const std::string &source) {
-    Descriptor in(OpenForReading(source));
+    FileDescriptor in(OpenForReading(source));
     if (in.get() < 0)
         return errno;
-    Descriptor out(::open(destination.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (out.get() < 0)
         return errno;
     struct stat before {};

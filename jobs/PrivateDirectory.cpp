@@ -1,6 +1,7 @@
 #include "jobs/PrivateDirectory.h"
 
 #include "jobs/UuencodedHeader.h"
+#include "platform/FileDescriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,23 +17,6 @@ namespace {
 
 // Enough for every real clash; a directory full beyond it is left alone.
 constexpr int kMaxNameNumber = 9999;
-
-// A descriptor that closes itself.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The private directory itself is never reached through a link; the destination is the
 // person's choice and may well be one.
@@ -95,8 +79,8 @@ PrivateDirectory::~PrivateDirectory() {
 
 std::vector<MovedFile> PrivateDirectory::moveFilesInto(const std::string &destination) {
     std::vector<MovedFile> moved;
-    const Descriptor from(openDirectory(path_, false));
-    const Descriptor to(openDirectory(destination, true));
+    const FileDescriptor from(openDirectory(path_, false));
+    const FileDescriptor to(openDirectory(destination, true));
     if (from.get() < 0 || to.get() < 0)
         return moved;
     DIR *listing = ::fdopendir(::dup(from.get()));

@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Uuencode.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/TimeLimits.h"
 
@@ -34,27 +35,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The standard uuencoding of `bytes`, without its header line.
-std::string uuBody(const std::string &bytes) {
-    const auto code = [](unsigned v) { return static_cast<char>(v ? 32 + v : '`'); };
-    std::string out;
-    for (std::size_t at = 0; at < bytes.size(); at += 45) {
-        const std::size_t n = std::min<std::size_t>(45, bytes.size() - at);
-        out += code(static_cast<unsigned>(n));
-        for (std::size_t i = 0; i < n; i += 3) {
-            unsigned char b[3] = {0, 0, 0};
-            for (std::size_t k = 0; k < 3 && i + k < n; ++k)
-                b[k] = static_cast<unsigned char>(bytes[at + i + k]);
-            out += code(b[0] >> 2);
-            out += code(((b[0] << 4) | (b[1] >> 4)) & 63);
-            out += code(((b[1] << 2) | (b[2] >> 6)) & 63);
-            out += code(b[2] & 63);
-        }
-        out += '\n';
-    }
-    return out + "`\nend\n";
-}
 
 // The base64 body of the "begin-base64" forms.
 std::string base64Body(const std::string &bytes) {
@@ -166,12 +146,12 @@ TEST_F(UuencodedFetchTest, EveryHeaderFormDecodesIntoSaveDirAsAPlainFile) {
         unsigned mode;
     };
     const Case cases[] = {
-        {"begin 755 ../../a.bin", uuBody(kData), "a.bin", 0644},
+        {"begin 755 ../../a.bin", UuencodedBody(kData), "a.bin", 0644},
         {"begin-base64 4755 " + (dir.path() / "b.bin").string(), base64Body(kData), "b.bin", 0644},
-        {"begin-encoded 755 " + EncodeBase64("../../c.bin"), uuBody(kData), "c.bin", 0644},
+        {"begin-encoded 755 " + EncodeBase64("../../c.bin"), UuencodedBody(kData), "c.bin", 0644},
         {"begin-base64-encoded 755 " + EncodeBase64("../../x"), base64Body(kData), "x", 0644},
-        {"begin 0600 ~root", uuBody(kData), "_root", 0600},
-        {"begin 666 .profile", uuBody(kData), "_profile", 0666},
+        {"begin 0600 ~root", UuencodedBody(kData), "_root", 0600},
+        {"begin 666 .profile", UuencodedBody(kData), "_profile", 0666},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.header);
@@ -194,7 +174,7 @@ TEST_F(UuencodedFetchTest, EveryHeaderFormDecodesIntoSaveDirAsAPlainFile) {
 TEST_F(UuencodedFetchTest, AModeOfTwentyTwoDigitsEndsNothing) {
     if (!hasUudecode())
         GTEST_SKIP() << "uudecode (Debian package sharutils) is not installed";
-    fetch("begin 7777777777777777777777 big.bin\n" + uuBody(kData));
+    fetch("begin 7777777777777777777777 big.bin\n" + UuencodedBody(kData));
     EXPECT_EQ(status(), "UUDECODE completed");
     EXPECT_EQ(ReadFile(save / "big.bin"), kData);
     EXPECT_EQ(modeOf(save / "big.bin"), 0644u);
@@ -217,7 +197,7 @@ TEST_F(UuencodedFetchTest, WithoutSaveDirTheProfileStaysAndTheFileGoesToDownload
     const std::string profile = ReadFile("tarvel.ini");
     OpenProfile();
 
-    fetch("begin 644 tarvel.ini\n" + uuBody(kData));
+    fetch("begin 644 tarvel.ini\n" + UuencodedBody(kData));
 
     if (previous)
         ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
@@ -238,7 +218,7 @@ TEST_F(UuencodedFetchTest, SaveDirMayBeALinkAndTheDecoderAPathFromHere) {
     WriteSetting("SaveDir", (dir.path() / "link").c_str());
     decoderScript("exec uudecode \"$@\"");
     WriteSetting("UudecodePath", "./decoder.sh");
-    fetch("begin 644 thing.bin\n" + uuBody(kData));
+    fetch("begin 644 thing.bin\n" + UuencodedBody(kData));
     EXPECT_EQ(status(), "UUDECODE completed");
     EXPECT_EQ(ReadFile(save / "thing.bin"), kData);
 }
@@ -250,7 +230,7 @@ TEST_F(UuencodedFetchTest, AnExistingNameIsKeptAndTheFileTakesAFreeOne) {
         GTEST_SKIP() << "uudecode (Debian package sharutils) is not installed";
     WriteFile(save / "thing.bin", "mine");
     WriteFile(save / "thing (2).bin", "mine too");
-    fetch("begin 644 thing.bin\n" + uuBody(kData));
+    fetch("begin 644 thing.bin\n" + UuencodedBody(kData));
     EXPECT_EQ(status(), "UUDECODE completed, thing.bin saved as thing (3).bin");
     EXPECT_EQ(ReadFile(save / "thing.bin"), "mine");
     EXPECT_EQ(ReadFile(save / "thing (2).bin"), "mine too");
@@ -270,7 +250,7 @@ TEST_F(UuencodedFetchTest, OnlyRegularFilesComeOutOfTheDecodersDirectory) {
                                                "mkfifo pipe\n"
                                                "printf made > made.txt && chmod 4755 made.txt")
                                      .c_str());
-    fetch("begin 644 made.txt\n" + uuBody("made"));
+    fetch("begin 644 made.txt\n" + UuencodedBody("made"));
     EXPECT_EQ(status(), "UUDECODE completed");
     EXPECT_EQ(entries(save), std::set<std::string>{"made.txt"});
     EXPECT_EQ(ReadFile(save / "made.txt"), "made");
@@ -287,13 +267,14 @@ TEST_F(UuencodedFetchTest, AnUnknownBeginFormIsRefusedAndNothingIsDecoded) {
         "The UUENCODED file has a \"begin\" line of a form that is not known: nothing was decoded";
     for (const std::string header : {"begin-foo 644 x", "begin\t644 x", "beginner 644 x"}) {
         boxes.clear();
-        fetch(header + "\n" + uuBody(kData));
+        fetch(header + "\n" + UuencodedBody(kData));
         EXPECT_EQ(boxes, std::vector<std::string>{refusal}) << header;
         EXPECT_EQ(status(), refusal) << header;
     }
     // One bad header among good ones refuses the whole file.
     boxes.clear();
-    fetch("begin 644 good.bin\n" + uuBody(kData) + "begin-foo 644 bad\n" + uuBody(kData));
+    fetch("begin 644 good.bin\n" + UuencodedBody(kData) + "begin-foo 644 bad\n" +
+          UuencodedBody(kData));
     EXPECT_EQ(boxes, std::vector<std::string>{refusal});
     EXPECT_FALSE(fs::exists(ran));
     EXPECT_TRUE(entries(save).empty());
@@ -311,16 +292,16 @@ TEST_F(UuencodedFetchTest, ADecoderThatFailsReadsAsAFailure) {
         std::string status;
     };
     const Case cases[] = {
-        {"/nonexistent/uudecode", "begin 644 x\n" + uuBody(kData),
+        {"/nonexistent/uudecode", "begin 644 x\n" + UuencodedBody(kData),
          "The UUDECODE program could not be started: /nonexistent/uudecode"},
         // No "end": the real decoder leaves part of a file and fails.
-        {"uudecode", "begin 644 torn.bin\n" + uuBody(kData).substr(0, 300),
+        {"uudecode", "begin 644 torn.bin\n" + UuencodedBody(kData).substr(0, 300),
          "The UUDECODE program failed (exit status 2)"},
         // "-" is the decoder's standard output, which goes nowhere.
-        {"uudecode", "begin 644 -\n" + uuBody(kData), "The UUDECODE program made no file"},
+        {"uudecode", "begin 644 -\n" + UuencodedBody(kData), "The UUDECODE program made no file"},
         {decoderScript("kill -TERM $$"), "begin 644 x\n",
          "The UUDECODE program failed (signal 15)"},
-        {"tail -f", "begin 644 x\n" + uuBody(kData),
+        {"tail -f", "begin 644 x\n" + UuencodedBody(kData),
          "The UUDECODE program made no progress and was stopped"},
     };
     for (const Case &c : cases) {
@@ -333,7 +314,7 @@ TEST_F(UuencodedFetchTest, ADecoderThatFailsReadsAsAFailure) {
     // A SaveDir that is not there is not made up.
     WriteSetting("UudecodePath", "uudecode");
     WriteSetting("SaveDir", "/nonexistent/save/");
-    fetch("begin 644 x\n" + uuBody(kData));
+    fetch("begin 644 x\n" + UuencodedBody(kData));
     EXPECT_EQ(status(), "The decoded files cannot be saved in /nonexistent/save/");
     // Only the start that failed also gets a box, as the other programs' failed starts do.
     EXPECT_EQ(boxes, std::vector<std::string>{
@@ -343,7 +324,7 @@ TEST_F(UuencodedFetchTest, ADecoderThatFailsReadsAsAFailure) {
 
 TEST_F(UuencodedFetchTest, AMissingDecoderIsNamedInTheBoxAndTheStatusLine) {
     WriteSetting("UudecodePath", "");
-    fetch("begin 644 abc.txt\n" + uuBody("abc"));
+    fetch("begin 644 abc.txt\n" + UuencodedBody("abc"));
     EXPECT_EQ(boxes, std::vector<std::string>{"UUDECODE program not configured"});
     EXPECT_EQ(status(), "UUDECODE program not configured");
     EXPECT_TRUE(fs::exists("3/7.uue"));
@@ -358,8 +339,9 @@ TEST_F(UuencodedFetchTest, AWindowClosedWhileTheDecoderRuns) {
                                                pidFile.string() + ".new " + pidFile.string() +
                                                "\nprintf part > part.bin\nexec sleep 600")
                                      .c_str());
-    ScriptedPeer peer(
-        {peer::readLine(), peer::send("begin 644 x\n" + uuBody(kData) + ".\r\n"), peer::close()});
+    ScriptedPeer peer({peer::readLine(),
+                       peer::send("begin 644 x\n" + UuencodedBody(kData) + ".\r\n"),
+                       peer::close()});
     const auto j = job(peer.port());
     RunningJob running([j] { FetchUuencoded(j); });
     ASSERT_TRUE(ServeUntil([&] { return fs::exists(pidFile); }, 10000));
