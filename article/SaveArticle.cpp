@@ -223,9 +223,13 @@ void SaveCommand(QWidget *window, const std::string &articleFile) {
     if (!Exists(chosen)) {
         SaveArticle(chosen, articleFile, window);
     } else {
+        // Buttons named for what they do: "No" used to read as "leave it" and replaced the file.
+        const std::vector<NamedButton> buttons = {{QMessageBox::Yes, QStringLiteral("&Append")},
+                                                  {QMessageBox::No, QStringLiteral("&Replace")},
+                                                  {QMessageBox::Cancel, QStringLiteral("Cancel")}};
         switch (AskMessageBox(
             window, QStringLiteral("This destination exists, would you like to append to it?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Warning)) {
+            buttons, QMessageBox::Cancel, QMessageBox::Warning)) {
         case QMessageBox::Yes:
             AppendArticle(chosen, articleFile, window);
             break;

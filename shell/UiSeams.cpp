@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QVariant>
 
@@ -40,6 +41,19 @@ QMessageBox::StandardButton askMessageBox(QWidget *owner, const QString &text,
     // Escape and the window's close button must never be taken for Yes.
     box.setEscapeButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
                                                               : QMessageBox::No);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton askNamedQuestion(QWidget *owner, const QString &text,
+                                             const std::vector<NamedButton> &buttons,
+                                             QMessageBox::StandardButton safe,
+                                             QMessageBox::Icon icon) {
+    QMessageBox box(icon, QStringLiteral("Tarvel"), text, QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    for (const NamedButton &named : buttons)
+        box.addButton(named.button)->setText(named.text);
+    box.setDefaultButton(safe);
+    box.setEscapeButton(box.button(safe));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -100,6 +114,19 @@ QMessageBox::StandardButton AskMessageBox(QWidget *owner, const QString &text,
     if (questionBoxHandler)
         return questionBoxHandler(owner, text, buttons, icon);
     return askMessageBox(owner, text, buttons, icon);
+}
+
+QMessageBox::StandardButton AskMessageBox(QWidget *owner, const QString &text,
+                                          const std::vector<NamedButton> &buttons,
+                                          QMessageBox::StandardButton safe,
+                                          QMessageBox::Icon icon) {
+    if (questionBoxHandler) {
+        QMessageBox::StandardButtons standard;
+        for (const NamedButton &named : buttons)
+            standard |= named.button;
+        return questionBoxHandler(owner, text, standard, icon);
+    }
+    return askNamedQuestion(owner, text, buttons, safe, icon);
 }
 
 BeepHandler SetBeepHandler(BeepHandler handler) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -46,6 +47,20 @@ void ShowMessageBox(QWidget *owner, const QString &text,
 // user chose. Closing the box counts as its Cancel or No button, whichever it offers.
 QMessageBox::StandardButton AskMessageBox(QWidget *owner, const QString &text,
                                           QMessageBox::StandardButtons buttons,
+                                          QMessageBox::Icon icon = QMessageBox::Question);
+
+// A button of a question named for what it does, standing for a standard button.
+struct NamedButton {
+    QMessageBox::StandardButton button;
+    QString text;
+};
+
+// The same question with its buttons named for what they do, in the order given. `safe` is
+// the default button and what Escape and the close box give, so a reflexive Enter loses
+// nothing. A recording handler sees the standard buttons the named ones stand for.
+QMessageBox::StandardButton AskMessageBox(QWidget *owner, const QString &text,
+                                          const std::vector<NamedButton> &buttons,
+                                          QMessageBox::StandardButton safe,
                                           QMessageBox::Icon icon = QMessageBox::Question);
 
 using BeepHandler = std::function<void(int hz, int ms)>;

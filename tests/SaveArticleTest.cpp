@@ -18,7 +18,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QMdiArea>
+#include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -238,6 +241,39 @@ TEST_F(SaveArticleTest, SaveAndAppendKeepTheCacheFileNotTheView) {
     }
     // Nothing but the kept file was left behind in the directory.
     EXPECT_EQ(std::distance(fs::directory_iterator(docs), fs::directory_iterator()), 0);
+}
+
+// The real question names its buttons for what they do, and Enter or Escape, the reflexes of
+// someone who did not read it, leave the file as it was.
+TEST_F(SaveArticleTest, TheExistingFileQuestionNamesItsButtonsAndLeavesTheFileOnEnterOrEscape) {
+    SetQuestionBoxHandler({});
+    const std::string target = docs + "kept.txt";
+    const std::string old = "old content\n";
+    for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        WriteFile(target, old);
+        QStringList texts;
+        QString defaultText;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            for (QAbstractButton *button : box->buttons())
+                texts.append(button->text());
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+        });
+        poll.start();
+        choose(kSaveButton, target);
+
+        texts.sort();
+        EXPECT_EQ(texts, (QStringList{"&Append", "&Replace", "Cancel"})) << key;
+        EXPECT_EQ(defaultText, QStringLiteral("Cancel")) << key;
+        EXPECT_EQ(ReadFile(target), old) << key;
+    }
 }
 
 TEST_F(SaveArticleTest, DialogsProposeTheRememberedDirectoryAndTextFileType) {
