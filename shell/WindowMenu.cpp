@@ -1,10 +1,12 @@
 #include "shell/WindowMenu.h"
 
+#include "menuwin/Cascade.h"
 #include "shell/UiSeams.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStyle>
 
 // Each window's frame closes on the desktop's Close keys. Where those hold Ctrl+F4 (the
 // Windows key scheme) a second binding would make the key ambiguous and do nothing; where
@@ -16,10 +18,33 @@ QList<QKeySequence> WindowCloseKeys(const QList<QKeySequence> &frameCloseKeys) {
     return {ctrlF4};
 }
 
+// Qt's own cascade shrinks every window to a sliver. Here each window keeps the size a new
+// menu window gets and steps a title bar down and right from the one below it, starting
+// again at the top left where the next would leave the work area; the active one ends on top.
+void CascadeWindows(QMdiArea *workArea) {
+    const QSize area = workArea->viewport()->size();
+    const CascadeSize frame = MenuFrameSize({area.width(), area.height()});
+    const QSize size(frame.width, frame.height);
+    const int step = workArea->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, workArea);
+    QPoint at(0, 0);
+    for (QMdiSubWindow *window : workArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (window->isHidden())
+            continue;
+        if (window->isMinimized() || window->isMaximized())
+            window->showNormal();
+        if (at.x() + size.width() > area.width() || at.y() + size.height() > area.height())
+            at = QPoint(0, 0);
+        window->setGeometry(QRect(at, size));
+        window->raise();
+        at += QPoint(step, step);
+    }
+}
+
 WindowMenu::WindowMenu(QMdiArea *workArea, QWidget *parent)
     : QMenu(QStringLiteral("&Window"), parent)
     , workArea_(workArea) {
-    cascade_ = addCommand(QStringLiteral("&Cascade"), {}, &QMdiArea::cascadeSubWindows);
+    cascade_ = addAction(QStringLiteral("&Cascade"));
+    connect(cascade_, &QAction::triggered, workArea_, [this] { CascadeWindows(workArea_); });
     tile_ = addCommand(QStringLiteral("&Tile"), {}, &QMdiArea::tileSubWindows);
     addSeparator();
     // Ctrl+Tab goes through the windows in the order they were opened, one step a key.

@@ -14,6 +14,10 @@ class QMdiArea;
 // The keys the Close entry binds itself, given those with which each window's frame closes.
 QList<QKeySequence> WindowCloseKeys(const QList<QKeySequence> &frameCloseKeys);
 
+// Arranges the work area's windows in a cascade in which each keeps the size a new menu
+// window gets.
+void CascadeWindows(QMdiArea *workArea);
+
 class WindowMenu : public QMenu {
 public:
     WindowMenu(QMdiArea *workArea, QWidget *parent);

@@ -7,6 +7,7 @@
 #include "article/TextView.h"
 #include "config/ConfigNotebook.h"
 #include "menuwin/BookmarkDialog.h"
+#include "menuwin/Cascade.h"
 #include "menuwin/CsoDialog.h"
 #include "menuwin/GopherPlusDialog.h"
 #include "menuwin/ItemListView.h"
@@ -162,6 +163,36 @@ TEST_F(WindowMenuTest, ListsTheOpenWindowsAndActivatesTheOneChosen) {
     main->windowMenu()->tileAction()->trigger();
     main->windowMenu()->cascadeAction()->trigger();
     EXPECT_EQ(area->subWindowList().size(), 3);
+}
+
+TEST_F(WindowMenuTest, CascadeKeepsTheSizeANewWindowGetsAndTheActiveWindowOnTop) {
+    openMenuWindow(QStringLiteral("First"));
+    openArticleWindow(QStringLiteral("Second"));
+    openMenuWindow(QStringLiteral("Third"));
+    QMdiArea *area = main->workArea();
+    QMdiSubWindow *second = area->subWindowList(QMdiArea::CreationOrder).at(1);
+    area->setActiveSubWindow(second);
+    area->subWindowList().first()->showMaximized();
+    area->setActiveSubWindow(second);
+
+    main->windowMenu()->cascadeAction()->trigger();
+
+    const QSize viewport = area->viewport()->size();
+    const CascadeSize expected = MenuFrameSize({viewport.width(), viewport.height()});
+    const QList<QMdiSubWindow *> stack = area->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stack.size(), 3);
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        SCOPED_TRACE(stack[i]->windowTitle().toStdString());
+        EXPECT_FALSE(stack[i]->isMaximized());
+        EXPECT_EQ(stack[i]->size(), QSize(expected.width, expected.height));
+        if (i > 0) {
+            EXPECT_GT(stack[i]->x(), stack[i - 1]->x());
+            EXPECT_EQ(stack[i]->pos() - stack[i - 1]->pos(),
+                      QPoint(stack[i]->x() - stack[i - 1]->x(), stack[i]->x() - stack[i - 1]->x()));
+        }
+    }
+    EXPECT_EQ(stack.last(), second);
+    EXPECT_EQ(area->activeSubWindow(), second);
 }
 
 TEST_F(WindowMenuTest, CtrlTabCyclesInOrderAndCtrlF4ClosesTheActiveWindow) {
