@@ -297,7 +297,8 @@ void DocumentWindow::command(int id) {
         break;
     case CmdArticlePrint:
         if (SelectPrinter(this, ProgramPrintSettings(), true) == 1)
-            PrintFile(ProgramPrintSettings(), state_->articleFile, this);
+            PrintFile(ProgramPrintSettings(), state_->articleFile,
+                      DecodeDisplayText(state_->item.display()), this);
         break;
     case CmdArticleSetSearch:
         setSearch();

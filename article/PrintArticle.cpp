@@ -2,20 +2,23 @@
 
 #include "article/SpoolerCheck.h"
 #include "article/TextView.h"
+#include "gopher/GopherItem.h"
 #include "shell/UiSeams.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -52,9 +55,44 @@ QFont PrintFont() {
     return font;
 }
 
-int PrintableHeight(const QPrinter &printer) {
-    return static_cast<int>(
-        std::lround(printer.pageLayout().paintRect(QPageLayout::Point).height() * kTwipsPerPoint));
+// The printable area inside the margins, in twips.
+QSizeF PrintableSize(const QPrinter &printer) {
+    return printer.pageLayout().paintRect(QPageLayout::Point).size() * kTwipsPerPoint;
+}
+
+// The document's lines as they go on paper: tabs expanded, and each line in the pieces
+// that fit the width of the page.
+std::vector<QString> PrintedRows(const std::vector<std::string> &lines, double width,
+                                 const QFontMetricsF &metrics) {
+    const CharacterAdvance advance = [&metrics](QStringView character) {
+        return character.size() == 1 ? metrics.horizontalAdvance(character.front())
+                                     : metrics.horizontalAdvance(character.toString());
+    };
+    std::vector<QString> rows;
+    rows.reserve(lines.size());
+    for (const std::string &line : lines) {
+        std::vector<QString> pieces =
+            WrappedLine(ExpandTabs(DecodeDocumentText(line)), width, advance);
+        std::move(pieces.begin(), pieces.end(), std::back_inserter(rows));
+    }
+    return rows;
+}
+
+bool IsBlank(QStringView character) {
+    return character.size() == 1 && character.front() == QLatin1Char(' ');
+}
+
+// Characters a job title must not carry to the spooler: they would end or break the line
+// it is shown on, or are refused in a name.
+bool IsTitleBreaker(QChar character) {
+    switch (character.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Shows "Printing page N..." for long documents; tells whether the user cancelled.
@@ -97,9 +135,10 @@ private:
 };
 
 // Draws the lines page by page; false when the user cancelled.
-bool DrawPages(QPainter &painter, QPrinter &printer, const std::vector<std::string> &lines,
+bool DrawPages(QPainter &painter, QPrinter &printer, const std::vector<QString> &lines,
                QWidget *owner) {
-    const int perPage = LinesPerPage(PrintableHeight(printer));
+    const int perPage =
+        LinesPerPage(static_cast<int>(std::lround(PrintableSize(printer).height())));
     const int pages = static_cast<int>((lines.size() + perPage - 1) / perPage);
     Progress progress(owner, pages);
     for (int page = 0; page < pages; ++page) {
@@ -112,7 +151,7 @@ bool DrawPages(QPainter &painter, QPrinter &printer, const std::vector<std::stri
         const std::size_t end = std::min(lines.size(), first + perPage);
         int baseline = kPrintLineHeight;
         for (std::size_t i = first; i < end; ++i, baseline += kPrintLineHeight)
-            painter.drawText(QPointF(0, baseline), DecodeDocumentText(lines[i]));
+            painter.drawText(QPointF(0, baseline), lines[i]);
     }
     return true;
 }
@@ -135,7 +174,77 @@ std::vector<std::string> PrintedLines(std::string_view bytes) {
     return lines;
 }
 
-void PrintFile(const PrintSettings &settings, const std::string &fileName, QWidget *owner) {
+QString ExpandTabs(const QString &line) {
+    if (!line.contains(QLatin1Char('\t')))
+        return line;
+    QString expanded;
+    expanded.reserve(line.size() + kPrintTabColumns);
+    int column = 0;
+    for (const QChar character : line) {
+        if (character == QLatin1Char('\t')) {
+            const int blanks = kPrintTabColumns - column % kPrintTabColumns;
+            expanded.append(QString(blanks, QLatin1Char(' ')));
+            column += blanks;
+            continue;
+        }
+        expanded.append(character);
+        column += !character.isLowSurrogate(); // a pair is one column
+    }
+    return expanded;
+}
+
+std::vector<QString> WrappedLine(const QString &line, double width,
+                                 const CharacterAdvance &advance) {
+    std::vector<QString> pieces;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, line);
+    qsizetype start = 0;      // where the piece being filled begins
+    qsizetype afterBlank = 0; // just after its last blank that follows a character, or start
+    bool anyCharacter = false;
+    double used = 0;        // width of the piece so far
+    double usedToBlank = 0; // width of it up to afterBlank
+    for (qsizetype at = 0; at < line.size();) {
+        const qsizetype next = characters.toNextBoundary();
+        const QStringView character = QStringView(line).mid(at, next - at);
+        const double wide = advance(character);
+        if (IsBlank(character)) {
+            // Never the start of a new piece: a blank ends the one it follows.
+            used += wide;
+            if (anyCharacter) {
+                afterBlank = next;
+                usedToBlank = used;
+            }
+        } else {
+            // Ending the piece at its blank may still leave too little room for a wide
+            // character; then it ends once more, before that character.
+            while (used + wide > width && at > start) {
+                const qsizetype end = afterBlank > start ? afterBlank : at;
+                pieces.push_back(line.mid(start, end - start));
+                used = end == at ? 0 : used - usedToBlank;
+                start = afterBlank = end;
+                anyCharacter = end != at;
+            }
+            used += wide;
+            anyCharacter = true;
+        }
+        at = next;
+    }
+    pieces.push_back(line.mid(start));
+    return pieces;
+}
+
+QString JobTitle(const QString &text) {
+    QString title = text;
+    for (QChar &character : title)
+        if (IsTitleBreaker(character))
+            character = QLatin1Char(' ');
+    const QByteArray bytes = title.trimmed().toUtf8();
+    return QString::fromUtf8(CutOnWholeCharacter(std::string_view(bytes.constData(), bytes.size()),
+                                                 kMaxJobTitleBytes))
+        .trimmed();
+}
+
+void PrintFile(const PrintSettings &settings, const std::string &fileName, const QString &title,
+               QWidget *owner) {
     int error = 0;
     const std::optional<std::string> bytes = ReadWhole(fileName, error);
     if (!bytes) {
@@ -152,7 +261,7 @@ void PrintFile(const PrintSettings &settings, const std::string &fileName, QWidg
     // A queue that has gone since it was chosen leaves a printer that would write a file.
     if (printer->outputFormat() != QPrinter::NativeFormat)
         return;
-    printer->setDocName(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    printer->setDocName(JobTitle(title));
     QPainter painter;
     if (!painter.begin(printer.get()))
         return;
@@ -160,7 +269,10 @@ void PrintFile(const PrintSettings &settings, const std::string &fileName, QWidg
     painter.scale(printer->logicalDpiX() / kTwipsPerInch, printer->logicalDpiY() / kTwipsPerInch);
     painter.setFont(PrintFont());
     painter.setPen(Qt::black);
-    if (!DrawPages(painter, *printer, PrintedLines(*bytes), owner))
+    const QFontMetricsF metrics(painter.font(), printer.get());
+    const std::vector<QString> rows =
+        PrintedRows(PrintedLines(*bytes), PrintableSize(*printer).width(), metrics);
+    if (!DrawPages(painter, *printer, rows, owner))
         WithdrawJob(*printer);
     painter.end();
 }

@@ -5,11 +5,28 @@
 #include <QPrinterInfo>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 // The print engine keeps the options it hands to the spooler with each job under this
 // key; the page set-up dialog puts its spooler choices there.
 const auto kSpoolerOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// Margins of at least this much: queues that claim the whole sheet as printable (PDF
+// writers, many drivers) would otherwise put the first and last characters of a line where
+// a real printer's rollers and edges lose them.
+constexpr qreal kLeastMarginPoints = 18; // a quarter inch
+
+// The queue's own margins, each widened to the least margin above.
+QMarginsF DefaultMargins(const QPageLayout &layout) {
+    QPageLayout inPoints = layout;
+    inPoints.setUnits(QPageLayout::Point);
+    const QMarginsF device = inPoints.minimumMargins();
+    return {std::max(device.left(), kLeastMarginPoints), std::max(device.top(), kLeastMarginPoints),
+            std::max(device.right(), kLeastMarginPoints),
+            std::max(device.bottom(), kLeastMarginPoints)};
+}
 
 } // namespace
 
@@ -29,12 +46,12 @@ std::unique_ptr<QPrinter> PrinterForQueue(const std::string &queue,
         return printer;
     }
     // A new printer keeps a paper of its own choosing and margins of a few points; the
-    // document is laid out on the queue's paper and all of its printable area.
+    // document is laid out on the queue's paper, inside its printable area, and never
+    // closer to the edge than the least margin.
     const QPageSize paper = QPrinterInfo::printerInfo(name).defaultPageSize();
     if (paper.isValid())
         printer->setPageSize(paper);
-    const QPageLayout layout = printer->pageLayout();
-    printer->setPageMargins(layout.minimumMargins(), layout.units());
+    printer->setPageMargins(DefaultMargins(printer->pageLayout()), QPageLayout::Point);
     return printer;
 }
 

@@ -34,7 +34,8 @@ struct PrintSettings {
 PrintSettings &ProgramPrintSettings();
 
 // A printer for `queue` set up from `properties`, or from the queue's own defaults when
-// there are none: its default paper, and margins no wider than the device needs.
+// there are none: its default paper, and its printable area as margins, but at least a
+// quarter inch on every side.
 std::unique_ptr<QPrinter> PrinterForQueue(const std::string &queue,
                                           const JobProperties *properties);
 

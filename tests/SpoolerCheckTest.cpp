@@ -84,7 +84,7 @@ TEST_F(SpoolerCheckTest, ASpoolerThatDoesNotAnswerIsNamedAndNothingIsPrinted) {
         // Printing on a queue chosen before the spooler fell silent stops at the check too.
         settings.queueName = "Gone";
         settings.selected = true;
-        PrintFile(settings, "doc.txt", &owner);
+        PrintFile(settings, "doc.txt", QStringLiteral("A document"), &owner);
         // Each wait ends with the limit, not with the spooler: far below a minute in all.
         EXPECT_LT(Clock::now() - start, 20s);
         Boxes expected = c.boxes;

@@ -2,6 +2,7 @@
 
 #include "tests/support/TempDir.h"
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +30,17 @@ constexpr const char *kBackendConfig = "/etc/cups/cups-pdf.conf";
 constexpr const char *kPdfDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
 using Clock = std::chrono::steady_clock;
+
+// The names the spooler keeps for its completed jobs, by job id.
+std::map<int, std::string> CompletedJobTitles() {
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_COMPLETED);
+    std::map<int, std::string> titles;
+    for (int i = 0; i < count; ++i)
+        titles[jobs[i].id] = jobs[i].title ? jobs[i].title : "";
+    cupsFreeJobs(count, jobs);
+    return titles;
+}
 
 // Runs argv with stdout collected; status in `status`.
 std::string Capture(const std::vector<std::string> &argv, int &status) {
@@ -211,6 +224,7 @@ std::vector<PrivateCups::Job> PrivateCups::completedJobs() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::vector<Job> jobs;
+    const std::map<int, std::string> titles = CompletedJobTitles();
     const std::regex idPattern(R"(^\S+-(\d+)\s)");
     std::istringstream lines(run({"lpstat", "-W", "completed", "-o"}, false));
     for (std::string line; std::getline(lines, line);) {
@@ -229,6 +243,8 @@ std::vector<PrivateCups::Job> PrivateCups::completedJobs() {
                 name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 job.pdf = entry.path();
         }
+        if (const auto title = titles.find(job.id); title != titles.end())
+            job.title = title->second;
         if (job.pdf.empty())
             throw std::runtime_error("no PDF for job " + std::to_string(job.id) + ": " + log());
         jobs.push_back(job);

@@ -29,6 +29,7 @@ public:
         int id = 0;
         std::filesystem::path document; // the file as the spooler received it
         std::filesystem::path pdf;      // what the cups-pdf queue made of it
+        std::string title;              // the job's name as the spooler keeps it
     };
 
     // Starts the daemon; throws std::runtime_error with its log when it does not come up.
