@@ -289,6 +289,53 @@ TEST(PrintLayout, LongLinesGoOnAtTheLastBlankThatFitsElseAtTheWidth) {
     }
 }
 
+// Every line of up to seven characters from letters, blanks and wide characters, on pages of
+// one to six columns: the pieces make up the line, fit the width but for blanks at their
+// end or a lone character too wide for any piece, start no later piece with a blank, and end
+// at the width only where the piece has no blank after a letter to end at.
+TEST(PrintLayout, WrappingKeepsEveryCharacterOfEveryLine) {
+    const QString alphabet = QStringLiteral("a W\u6F22");
+    const CharacterAdvance advance = [](QStringView character) {
+        return character == u"W" ? 3.0 : character == u"\u6F22" ? 2.0 : 1.0;
+    };
+    const auto widthOf = [&](QStringView text) {
+        double sum = 0;
+        for (const QChar character : text)
+            sum += advance(QStringView(&character, 1));
+        return sum;
+    };
+    std::vector<QString> lines{QString()};
+    for (std::size_t at = 0; at < lines.size(); ++at)
+        if (lines[at].size() < 7)
+            for (const QChar character : alphabet)
+                lines.push_back(lines[at] + character);
+    for (const QString &line : lines) {
+        for (double width = 1; width <= 6; ++width) {
+            const std::vector<QString> pieces = WrappedLine(line, width, advance);
+            const std::string name = line.toStdString() + " in " + std::to_string(width);
+            QString whole;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const QString &piece = pieces[i];
+                whole += piece;
+                ASSERT_TRUE(!piece.isEmpty() || line.isEmpty()) << name;
+                QString shown = piece;
+                while (shown.endsWith(QLatin1Char(' ')))
+                    shown.chop(1);
+                EXPECT_TRUE(widthOf(shown) <= width || shown.size() == 1) << name;
+                if (i > 0) {
+                    EXPECT_FALSE(piece.startsWith(QLatin1Char(' '))) << name;
+                }
+                if (i + 1 < pieces.size() && !piece.endsWith(QLatin1Char(' '))) {
+                    EXPECT_FALSE(piece.trimmed().contains(QLatin1Char(' '))) << name;
+                    EXPECT_GT(widthOf(piece) + advance(QStringView(pieces[i + 1]).left(1)), width)
+                        << name;
+                }
+            }
+            EXPECT_EQ(whole, line) << name;
+        }
+    }
+}
+
 TEST(PrintLayout, TabsGoToTheNextStopOfEight) {
     struct Case {
         QString line, expanded;
