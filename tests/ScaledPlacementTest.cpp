@@ -165,8 +165,8 @@ TEST_F(ScaledPlacementTest, TheFirstMenuWindowTakesItsShareOfTheWorkArea) {
         ServeMessagesFor(30);
 
         const QSize work = w.workArea()->viewport()->size();
-        EXPECT_EQ(frame->width(), static_cast<int>(work.width() * 0.65)) << c.stored;
-        EXPECT_EQ(frame->height(), static_cast<int>(work.height() * 0.65)) << c.stored;
+        EXPECT_EQ(frame->width(), work.width() * 65 / 100) << c.stored;
+        EXPECT_EQ(frame->height(), work.height() * 65 / 100) << c.stored;
         ItemListView *list = first->list();
         const int rowHeight = list->sizeHintForRow(0);
         ASSERT_GT(rowHeight, 0);
