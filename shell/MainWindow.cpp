@@ -21,10 +21,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
@@ -45,11 +43,6 @@ constexpr std::array<ToolBarButtonSpec, 3> kButtons = {{
     {100, 101, 102, 0, 48, "Configure Tarvel"},
     {ToolBarHelpButton, 901, 902, 0, 88, "Help"},
 }};
-
-QSize desktopSize() {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize(1024, 768);
-}
 
 } // namespace
 
@@ -194,13 +187,14 @@ void MainWindow::command(int id) {
 }
 
 void MainWindow::placeFrame() {
-    const QSize desktop = desktopSize();
+    const Desktop desktop = PrimaryDesktop();
     Placement p = ParsePlacement(ReadSetting("WND_MAIN_POS", "0000,0000,0000,0000"));
-    if (!PlacementFits(p, desktop)) {
-        p = DefaultPlacement(desktop);
+    if (!PlacementFits(p, desktop.size)) {
+        p = DefaultPlacement(desktop.size);
         WriteSetting("WND_MAIN_POS", FormatPlacement(p).c_str());
     }
-    placeWholeFrame(ToScreen(p, desktop));
+    placed_ = {p, ToScreen(p, desktop)};
+    placeWholeFrame(placed_.frame);
     raise();
     show();
 }
@@ -224,9 +218,14 @@ void MainWindow::layoutClient() {
     client_->layout()->activate();
 }
 
+// A frame still where it was placed keeps the numbers it was placed from: on a scaled
+// screen a stored number may fall between two logical pixels, and must not drift at every
+// start.
 void MainWindow::storePlacement() {
-    WriteSetting("WND_MAIN_POS",
-                 FormatPlacement(FromScreen(frameGeometry(), desktopSize())).c_str());
+    const QRect frame = frameGeometry();
+    const Placement p =
+        frame == placed_.frame ? placed_.placement : FromScreen(frame, PrimaryDesktop());
+    WriteSetting("WND_MAIN_POS", FormatPlacement(p).c_str());
 }
 
 void MainWindow::moveEvent(QMoveEvent *event) {

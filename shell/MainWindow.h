@@ -6,6 +6,7 @@
 // itself so that it stays responsive in between.
 
 #include "platform/Messaging.h"
+#include "shell/Placement.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -68,6 +69,11 @@ private:
     // The frame the last placement asked for, while the window system has not yet said how
     // wide the frame's borders are.
     QRect pendingFrame_;
+    // The last placement read or made, and the frame it gave.
+    struct Placed {
+        Placement placement;
+        QRect frame;
+    } placed_;
 };
 
 // Creates the root menu window of a server in the work area, titled `title`; null when no

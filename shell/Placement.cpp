@@ -2,6 +2,23 @@
 
 #include "shell/Settings.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+int toLogical(int devicePixels, const Desktop &desktop) {
+    return static_cast<int>(std::lround(devicePixels / desktop.pixelRatio));
+}
+
+int toDevice(int logicalPixels, const Desktop &desktop) {
+    return static_cast<int>(std::lround(logicalPixels * desktop.pixelRatio));
+}
+
+} // namespace
+
 Placement ParsePlacement(const std::string &value) {
     const auto n = ParsePlacementValue(value);
     return {n[0], n[1], n[2], n[3]};
@@ -9,6 +26,17 @@ Placement ParsePlacement(const std::string &value) {
 
 std::string FormatPlacement(const Placement &p) {
     return FormatPlacementValue({p.x, p.y, p.width, p.height});
+}
+
+Desktop PrimaryDesktop() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {QSize(1024, 768), 1.0, QPoint()};
+    const QRect logical = screen->geometry();
+    const double ratio = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+    const QSize device(static_cast<int>(std::lround(logical.width() * ratio)),
+                       static_cast<int>(std::lround(logical.height() * ratio)));
+    return {device, ratio, logical.topLeft()};
 }
 
 bool PlacementFits(const Placement &p, QSize desktop) {
@@ -19,10 +47,19 @@ Placement DefaultPlacement(QSize desktop) {
     return {0, 0, desktop.width() / 5 * 4, desktop.height() / 4 * 3};
 }
 
-QRect ToScreen(const Placement &p, QSize desktop) {
-    return {p.x, desktop.height() - p.y - p.height, p.width, p.height};
+// The top edge is worked out in device pixels, where the stored numbers live, and only the
+// result is scaled.
+QRect ToScreen(const Placement &p, const Desktop &desktop) {
+    const int top = desktop.size.height() - p.y - p.height;
+    return {desktop.origin.x() + toLogical(p.x, desktop),
+            desktop.origin.y() + toLogical(top, desktop), toLogical(p.width, desktop),
+            toLogical(p.height, desktop)};
 }
 
-Placement FromScreen(const QRect &r, QSize desktop) {
-    return {r.x(), desktop.height() - r.y() - r.height(), r.width(), r.height()};
+Placement FromScreen(const QRect &r, const Desktop &desktop) {
+    const int x = toDevice(r.x() - desktop.origin.x(), desktop);
+    const int top = toDevice(r.y() - desktop.origin.y(), desktop);
+    const int width = toDevice(r.width(), desktop);
+    const int height = toDevice(r.height(), desktop);
+    return {x, desktop.size.height() - top - height, width, height};
 }

@@ -1,11 +1,14 @@
 #pragma once
 
-// Where the main window goes. The stored placement counts from the lower left corner of
-// the desktop, as the profile has always kept it; Qt counts from the upper left. The two
-// meet only here.
+// Where the main window goes. The stored placement counts in the desktop's device pixels
+// from its lower left corner, as the profile has always kept it; Qt places windows in
+// logical coordinates, which on a scaled screen (a device pixel ratio other than 1) are
+// fewer than the device pixels, and counts from the upper left. The two meet only here, so
+// a placement stored at one scale gives the same window at another.
 
 #include "shell/ProfileValues.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -24,11 +27,23 @@ struct Placement {
 Placement ParsePlacement(const std::string &value);
 std::string FormatPlacement(const Placement &p);
 
+// The screen the main window is placed on.
+struct Desktop {
+    QSize size;              // in device pixels, the placement's units
+    double pixelRatio = 1.0; // device pixels per logical one
+    QPoint origin;           // its upper left corner in logical coordinates
+};
+
+// The primary screen; 1024 by 768 at scale 1 when there is none.
+Desktop PrimaryDesktop();
+
 // The stored placement if it has a width and fits the desktop, else the default: the lower
-// left corner, four fifths of the desktop's width and three quarters of its height.
+// left corner, four fifths of the desktop's width and three quarters of its height. Both in
+// device pixels.
 bool PlacementFits(const Placement &p, QSize desktop);
 Placement DefaultPlacement(QSize desktop);
 
-// Between the stored form and the screen's top-left coordinates.
-QRect ToScreen(const Placement &p, QSize desktop);
-Placement FromScreen(const QRect &r, QSize desktop);
+// Between the stored form and the screen's logical top-left coordinates, each number
+// rounded to the nearest whole one.
+QRect ToScreen(const Placement &p, const Desktop &desktop);
+Placement FromScreen(const QRect &r, const Desktop &desktop);

@@ -14,6 +14,16 @@
 
 namespace {
 
+// A workspace paints its background with a brush of its own, and whatever goes into its
+// palette reaches every window inside it: their lists, documents, tool bars and menu bars.
+// So its colour is that brush alone, and the colour the user chose for it is also kept in
+// this property, whose change tells the workspace's memory.
+constexpr const char *kChosenBackground = "tarvelChosenBackground";
+
+QMdiArea *workspaceOf(QWidget *widget) {
+    return qobject_cast<QMdiArea *>(widget);
+}
+
 // What the user sees of a scroll area is its viewport, so its roles tell which palette
 // colours are the background and the text.
 QWidget *visiblePart(QWidget *widget) {
@@ -22,22 +32,23 @@ QWidget *visiblePart(QWidget *widget) {
     return widget;
 }
 
-QPalette::ColorRole backgroundRoleOf(QWidget *widget) {
-    return visiblePart(widget)->backgroundRole();
+QPalette::ColorRole roleOf(QWidget *widget, ColourRole role) {
+    return role == ColourRole::Background ? visiblePart(widget)->backgroundRole()
+                                          : visiblePart(widget)->foregroundRole();
 }
 
-QPalette::ColorRole foregroundRoleOf(QWidget *widget) {
-    return visiblePart(widget)->foregroundRole();
-}
-
-QColor colourOf(QWidget *widget, QPalette::ColorRole role) {
-    return widget->palette().color(QPalette::Active, role);
+QColor colourOf(QWidget *widget, ColourRole role) {
+    if (QMdiArea *workspace = workspaceOf(widget))
+        return role == ColourRole::Background ? workspace->background().color() : QColor();
+    return widget->palette().color(QPalette::Active, roleOf(widget, role));
 }
 
 // Only a colour set on the widget (or given to it by its window) is the user's choice; one
 // that merely follows a change of the application's palette is not kept.
-bool colourSetOn(QWidget *widget, QPalette::ColorRole role) {
-    return widget->palette().isBrushSet(QPalette::Active, role);
+bool colourSetOn(QWidget *widget, ColourRole role) {
+    if (workspaceOf(widget))
+        return role == ColourRole::Background && widget->property(kChosenBackground).isValid();
+    return widget->palette().isBrushSet(QPalette::Active, roleOf(widget, role));
 }
 
 bool fontSetOn(QWidget *widget) {
@@ -45,10 +56,20 @@ bool fontSetOn(QWidget *widget) {
     return (widget->font().resolveMask() & chosen) != 0;
 }
 
-// A workspace paints its background with a brush of its own rather than the palette.
-void followBackground(QWidget *widget, const QColor &colour) {
-    if (auto *workspace = qobject_cast<QMdiArea *>(widget))
-        workspace->setBackground(colour);
+// The workspace has no text of its own, so only its background takes a colour.
+void setWorkspaceColour(QMdiArea *workspace, const QColor &colour, ColourRole role) {
+    if (role != ColourRole::Background)
+        return;
+    workspace->setBackground(colour);
+    workspace->setProperty(kChosenBackground, colour);
+}
+
+bool isColourChange(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::PaletteChange)
+        return true;
+    return event->type() == QEvent::DynamicPropertyChange &&
+           workspaceOf(qobject_cast<QWidget *>(watched)) &&
+           static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == kChosenBackground;
 }
 
 void writeIfKept(const std::string &key, const std::string &value) {
@@ -59,6 +80,10 @@ void writeIfKept(const std::string &key, const std::string &value) {
 } // namespace
 
 void SetPresentationColour(QWidget *window, const QColor &colour, ColourRole role) {
+    if (QMdiArea *workspace = workspaceOf(window)) {
+        setWorkspaceColour(workspace, colour, role);
+        return;
+    }
     QPalette palette = window->palette();
     if (role == ColourRole::Background) {
         palette.setColor(QPalette::Base, colour);
@@ -68,8 +93,6 @@ void SetPresentationColour(QWidget *window, const QColor &colour, ColourRole rol
         palette.setColor(QPalette::WindowText, colour);
     }
     window->setPalette(palette);
-    if (role == ColourRole::Background)
-        followBackground(window, colour);
 }
 
 std::string FormatColour(const QColor &colour) {
@@ -121,7 +144,7 @@ PresentationMemory::PresentationMemory(QWidget *widget, const char *backgroundKe
 }
 
 bool PresentationMemory::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == widget_ && event->type() == QEvent::PaletteChange)
+    if (watched == widget_ && isColourChange(watched, event))
         storeColours();
     else if (watched == widget_ && event->type() == QEvent::FontChange)
         storeFont();
@@ -129,21 +152,17 @@ bool PresentationMemory::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void PresentationMemory::remember() {
-    background_ = colourOf(widget_, backgroundRoleOf(widget_));
-    foreground_ = colourOf(widget_, foregroundRoleOf(widget_));
+    background_ = colourOf(widget_, ColourRole::Background);
+    foreground_ = colourOf(widget_, ColourRole::Foreground);
     font_ = widget_->font();
 }
 
 void PresentationMemory::storeColours() {
-    const QPalette::ColorRole backRole = backgroundRoleOf(widget_);
-    const QPalette::ColorRole foreRole = foregroundRoleOf(widget_);
-    const QColor background = colourOf(widget_, backRole);
-    const QColor foreground = colourOf(widget_, foreRole);
-    if (background != background_ && colourSetOn(widget_, backRole)) {
-        followBackground(widget_, background);
+    const QColor background = colourOf(widget_, ColourRole::Background);
+    const QColor foreground = colourOf(widget_, ColourRole::Foreground);
+    if (background != background_ && colourSetOn(widget_, ColourRole::Background))
         writeIfKept(backgroundKey_, FormatColour(background));
-    }
-    if (foreground != foreground_ && colourSetOn(widget_, foreRole))
+    if (foreground != foreground_ && colourSetOn(widget_, ColourRole::Foreground))
         writeIfKept(foregroundKey_, FormatColour(foreground));
     remember();
 }

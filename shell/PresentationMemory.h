@@ -6,8 +6,9 @@
 // Colour form "rrr,ggg,bbb" (decimal, three digits each); font form "size.face", such as
 // "10.Helvetica". A colour goes into the widget's palette: a background into Base and
 // Window, a foreground into Text and WindowText, in every colour group. Views built on a
-// scroll area get it on the area itself, and their viewport inherits it from there; a
-// workspace (QMdiArea) also gets it as its background brush, which it paints instead.
+// scroll area get it on the area itself, and their viewport inherits it from there. A
+// workspace (QMdiArea) gets a background only, as the brush it paints, and never in its
+// palette: the windows inside it keep their own colours.
 
 #include <QColor>
 #include <QFont>
@@ -38,7 +39,8 @@ void ApplyStoredFont(QWidget *window, const char *key);
 // Installed on a widget with the keys of its window kind; a null key is not kept. It
 // first gives the widget the stored font, background and foreground, then stores each
 // colour or font later set on the widget itself: the colours of the roles its visible part
-// paints with, and the font's size and face. What merely follows a change of the whole
+// paints with (a workspace's: the background given with SetPresentationColour), and the
+// font's size and face. What merely follows a change of the whole
 // application is not stored. It belongs to the widget and goes with it.
 class PresentationMemory : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMenu>
 
@@ -20,6 +21,8 @@ WorkAreaColour::WorkAreaColour(QMdiArea *workArea)
 }
 
 bool WorkAreaColour::eventFilter(QObject *watched, QEvent *event) {
+    if (!onBareWorkArea(event))
+        return QObject::eventFilter(watched, event);
     if (TakeColourDrop(event, workArea_))
         return true;
     if (event->type() == QEvent::ContextMenu) {
@@ -27,6 +30,26 @@ bool WorkAreaColour::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+// The windows live on the work area's viewport, so a drop or a context menu request that
+// none of a window's parts takes comes on to the viewport: it is that window's, not the
+// work area's.
+bool WorkAreaColour::onBareWorkArea(QEvent *event) const {
+    QPoint pos;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        pos = static_cast<QDropEvent *>(event)->position().toPoint();
+        break;
+    case QEvent::ContextMenu:
+        pos = static_cast<QContextMenuEvent *>(event)->pos();
+        break;
+    default:
+        return true;
+    }
+    return workArea_->viewport()->childAt(pos) == nullptr;
 }
 
 void WorkAreaColour::showMenu(const QPoint &globalPos) {

@@ -2,7 +2,8 @@
 
 // Lets the user colour the work area as on any Linux desktop: drop a colour on it (from a
 // colour picker that drags application/x-color), or choose one with "Colour..." from its
-// context menu. The presentation memory sees the change and keeps it in the profile.
+// context menu. The presentation memory sees the change and keeps it in the profile. The
+// colour is the work area's own: the windows in it keep theirs.
 
 #include <QObject>
 
@@ -22,6 +23,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool onBareWorkArea(QEvent *event) const;
     void showMenu(const QPoint &globalPos);
     QMdiArea *workArea_;
 };

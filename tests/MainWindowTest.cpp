@@ -1,5 +1,9 @@
 #include "shell/MainWindow.h"
 
+#include "article/DocumentWindow.h"
+#include "article/TextView.h"
+#include "menuwin/ItemListView.h"
+#include "menuwin/MenuWindow.h"
 #include "platform/Job.h"
 #include "platform/Messages.h"
 #include "shell/AboutBox.h"
@@ -8,6 +12,7 @@
 #include "shell/ToolBar.h"
 #include "shell/UiSeams.h"
 #include "shell/WorkAreaColour.h"
+#include "tests/support/ContextMenu.h"
 #include "tests/support/Pump.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
@@ -18,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
 
@@ -28,8 +34,8 @@
 
 namespace {
 
-QSize desktop() {
-    return QGuiApplication::primaryScreen()->geometry().size();
+Desktop desktop() {
+    return PrimaryDesktop();
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -60,14 +66,14 @@ protected:
 };
 
 TEST_F(MainWindowTest, UnusablePlacementsGiveWayToTheDefaultWhichIsStored) {
-    const Placement fallback = DefaultPlacement(desktop());
+    const Placement fallback = DefaultPlacement(desktop().size);
     struct Case {
         Placement stored;
         bool kept;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0}, false},                         // never placed
-        {{10, 10, desktop().width() + 1, 100}, false}, // wider than the desktop
+        {{0, 0, 0, 0}, false},                              // never placed
+        {{10, 10, desktop().size.width() + 1, 100}, false}, // wider than the desktop
         // Off the bottom edge, yet it passes. (The offscreen platform pushes a window off
         // the left edge back onto the screen, so x stays 0 here.)
         {{0, -20, 300, 200}, true},
@@ -159,6 +165,64 @@ TEST_F(MainWindowTest, AColourDroppedOnTheWorkAreaIsShownAndKept) {
 
     MainWindow &next = start(); // the next start shows it again
     EXPECT_EQ(next.workArea()->background().color(), QColor(0, 128, 255));
+}
+
+// A point of the work area that no window covers.
+QPoint barePoint(QMdiArea *area) {
+    const QRect r = area->viewport()->rect();
+    for (int y = r.bottom() - 2; y > 0; y -= 8)
+        for (int x = r.right() - 2; x > 0; x -= 8)
+            if (!area->viewport()->childAt(x, y))
+                return {x, y};
+    ADD_FAILURE() << "no bare point in the work area";
+    return {};
+}
+
+// The colours of everything but the work area: the windows in it with their lists,
+// documents, tool bars and menu bars, and the main window's own bars.
+std::vector<QPalette> otherPalettes(MainWindow &w, MenuWindow *menu, DocumentWindow *document) {
+    return {menu->list()->palette(),     menu->list()->viewport()->palette(),
+            menu->toolBar()->palette(),  menu->menuBar()->palette(),
+            document->view()->palette(), document->parentWidget()->palette(),
+            w.menuBar()->palette(),      w.toolBar()->palette()};
+}
+
+// The work area's colour, chosen from its context menu, dropped on it, or given back at the
+// next start, paints the work area only. What a window in it does not take itself is not the
+// work area's either.
+TEST_F(MainWindowTest, TheWorkAreaColourPaintsTheWorkAreaOnly) {
+    const auto previous = WorkAreaColour::chooseColour;
+    WorkAreaColour::chooseColour = [](const QColor &) { return QColor(0, 0, 128); };
+    std::vector<QPalette> before;
+    for (int run = 0; run < 2; ++run) {
+        MainWindow &w = start();
+        MenuWindow *menu = MenuWindow::create(w.workArea(), QStringLiteral("menu"));
+        DocumentWindow *document = CreateDocumentWindow(w.workArea(), QStringLiteral("text"));
+        ServeMessagesFor(30);
+        if (run == 0) {
+            before = otherPalettes(w, menu, document);
+            // Over a window: its tool bar takes no context menu and no drop.
+            QWidget *viewport = w.workArea()->viewport();
+            const QPoint overWindow = menu->toolBar()->mapTo(viewport, QPoint(2, 2));
+            EXPECT_TRUE(
+                ChooseFromContextMenu(viewport, overWindow, QStringLiteral("Colour...")).isEmpty());
+            ServeMessagesFor(10); // the chooser waited for a menu that did not come
+            QMimeData data;
+            data.setColorData(QColor(255, 0, 0));
+            QDragEnterEvent enter(overWindow, Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &enter);
+            EXPECT_FALSE(enter.isAccepted());
+            EXPECT_EQ(ReadSetting("MAIN_BCOLOR", "absent"), "absent");
+
+            ChooseFromContextMenu(viewport, barePoint(w.workArea()), QStringLiteral("Colour..."));
+            EXPECT_EQ(ReadSetting("MAIN_BCOLOR", ""), "000,000,128");
+        }
+        EXPECT_EQ(w.workArea()->background().color(), QColor(0, 0, 128)) << run;
+        EXPECT_EQ(otherPalettes(w, menu, document), before) << run;
+        window.reset();
+    }
+    WorkAreaColour::chooseColour = previous;
 }
 
 TEST(AboutBoxTest, ShowsNameAndVersionAndEndsWithOne) {

@@ -30,12 +30,31 @@ TEST(PlacementTest, DefaultIsTheLowerLeftCornerAndFormatsAsStored) {
 }
 
 TEST(PlacementTest, LowerLeftOriginMeetsTheScreenInOnePlace) {
-    const QSize desktop(1024, 768);
+    const Desktop desktop{QSize(1024, 768), 1.0, QPoint()};
     const Placement p{10, 20, 300, 200};
     const QRect r = ToScreen(p, desktop);
     EXPECT_EQ(r, QRect(10, 768 - 20 - 200, 300, 200));
     EXPECT_EQ(FromScreen(r, desktop), p);
     EXPECT_EQ(FormatPlacement({-10, -20, 600, 400}), "-010,-020,0600,0400");
+}
+
+// The stored numbers are device pixels; the screen is placed on in logical ones, fewer by
+// the pixel ratio, and counted from the screen's own corner.
+TEST(PlacementTest, ScaledScreensGetTheSameDevicePixels) {
+    struct Case {
+        Desktop desktop;
+        Placement stored;
+        QRect logical;
+    } const cases[] = {
+        {{QSize(2560, 1600), 1.0, {}}, {100, 50, 1280, 750}, QRect(100, 800, 1280, 750)},
+        {{QSize(2560, 1600), 2.0, {}}, {100, 50, 1280, 750}, QRect(50, 400, 640, 375)},
+        {{QSize(2560, 1600), 2.0, {1920, 0}}, {100, 50, 1280, 750}, QRect(1970, 400, 640, 375)},
+        {{QSize(2400, 1500), 1.5, {}}, {0, 0, 1920, 1200}, QRect(0, 200, 1280, 800)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ToScreen(c.stored, c.desktop), c.logical) << FormatPlacement(c.stored);
+        EXPECT_EQ(FromScreen(c.logical, c.desktop), c.stored) << FormatPlacement(c.stored);
+    }
 }
 
 // Numbers wider than four digits are written wider, and read back as written; an absurd

@@ -28,19 +28,20 @@ QColor colourOf(const QWidget &widget, QPalette::ColorRole role) {
     return widget.palette().color(QPalette::Active, role);
 }
 
-// How a user gives a widget colours: the roles its kind paints its background and text with.
+// How a user gives a widget colours: the drops and menus all end here.
 void setBackground(QWidget &widget, const QColor &colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Base, colour);
-    palette.setColor(QPalette::Window, colour);
-    widget.setPalette(palette);
+    SetPresentationColour(&widget, colour, ColourRole::Background);
 }
 
 void setForeground(QWidget &widget, const QColor &colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::WindowText, colour);
-    widget.setPalette(palette);
+    SetPresentationColour(&widget, colour, ColourRole::Foreground);
+}
+
+// The background the widget shows: a workspace paints a brush of its own.
+QColor shownBackground(QWidget &widget) {
+    if (auto *workspace = qobject_cast<QMdiArea *>(&widget))
+        return workspace->background().color();
+    return colourOf(widget, QPalette::Base);
 }
 
 // A null key is not kept, so there is nothing to look at.
@@ -154,15 +155,12 @@ TEST_P(PresentationMemoryTest, UserChoicesAreStoredAndGivenToTheNextWindow) {
     expectStored(kind.font, "13.Helv");
 
     auto next = install();
-    EXPECT_EQ(colourOf(*next, QPalette::Base), QColor(1, 2, 3));
+    EXPECT_EQ(shownBackground(*next), QColor(1, 2, 3));
     if (kind.foreground) {
         EXPECT_EQ(colourOf(*next, QPalette::Text), QColor(4, 5, 6));
     }
     if (kind.font) {
         EXPECT_EQ(FormatFont(next->font()), "13.Helv");
-    }
-    if (auto *workspace = qobject_cast<QMdiArea *>(next.get())) {
-        EXPECT_EQ(workspace->background().color(), QColor(1, 2, 3));
     }
 }
 
@@ -205,7 +203,7 @@ TEST_P(PresentationMemoryTest, ApplyingStoredValuesWritesNothing) {
     const WindowKind &kind = GetParam();
     const std::string profile = storeOddlyFormedValues();
     auto widget = install();
-    EXPECT_EQ(colourOf(*widget, QPalette::Base), QColor(12, 4, 0));
+    EXPECT_EQ(shownBackground(*widget), QColor(12, 4, 0));
     if (kind.foreground) {
         // Read at fixed positions 0, 4 and 8 of "1,2,3".
         EXPECT_EQ(colourOf(*widget, QPalette::Text), QColor(1, 3, 0));
@@ -214,6 +212,36 @@ TEST_P(PresentationMemoryTest, ApplyingStoredValuesWritesNothing) {
         EXPECT_EQ(FormatFont(widget->font()), "10.Helv");
     }
     EXPECT_EQ(ReadFile("tarvel.ini"), profile);
+}
+
+// The work area's colour is the work area's alone: the windows in it, their lists,
+// documents and bars, keep their own colours, when the user sets it and when it is given
+// back at the next start.
+TEST_F(PresentationTest, TheWorkAreaColourStaysOnTheWorkArea) {
+    for (bool restored : {false, true}) {
+        QMdiArea area;
+        auto *list = new QListWidget;
+        auto *text = new QPlainTextEdit;
+        area.addSubWindow(list);
+        area.addSubWindow(text);
+        const QPalette listPalette = list->palette();
+        const QPalette textPalette = text->palette();
+        const QPalette areaPalette = area.palette();
+        if (restored) {
+            WriteSetting("MAIN_BCOLOR", "000,000,128");
+            new PresentationMemory(&area, "MAIN_BCOLOR", nullptr, nullptr);
+        } else {
+            new PresentationMemory(&area, "MAIN_BCOLOR", nullptr, nullptr);
+            setBackground(area, QColor(0, 0, 128));
+            setForeground(area, QColor(255, 255, 255)); // it has no text
+            EXPECT_EQ(ReadSetting("MAIN_BCOLOR", ""), "000,000,128");
+        }
+        EXPECT_EQ(area.background().color(), QColor(0, 0, 128)) << restored;
+        EXPECT_EQ(area.palette(), areaPalette) << restored;
+        EXPECT_EQ(list->palette(), listPalette) << restored;
+        EXPECT_EQ(text->palette(), textPalette) << restored;
+        EXPECT_EQ(list->parentWidget()->palette(), areaPalette) << restored; // its frame
+    }
 }
 
 template <typename W>
