@@ -13,7 +13,7 @@ namespace {
 bool ShowsAMaximisedWindow(const QMdiArea &workArea) {
     const QList<QMdiSubWindow *> windows = workArea.subWindowList();
     return std::any_of(windows.begin(), windows.end(), [](const QMdiSubWindow *window) {
-        return window->isVisible() && window->isMaximized();
+        return !window->isHidden() && window->isMaximized();
     });
 }
 
