@@ -261,9 +261,7 @@ void DocumentWindow::openWindow(const MenuWindowState *menu, long position) {
     QMdiSubWindow *f = frame();
     if (!f || !f->mdiArea())
         return;
-    f->setGeometry(FreeArticleRect(f));
-    f->show();
-    f->mdiArea()->setActiveSubWindow(f);
+    ShowPlacedWindow(f, FreeArticleRect(f));
 }
 
 void DocumentWindow::openText(const GopherItem *item) {

@@ -321,10 +321,8 @@ void MenuWindow::place() {
     const CascadeSize frame{frame_->width(), frame_->height()};
     const CascadePoint corner =
         NextCascadePosition(menuCascade, work, frame, SystemMenuSize(frame_));
-    frame_->setGeometry(corner.x, work.height - corner.y - frame.height, size.width, size.height);
-    frame_->raise();
-    frame_->show();
-    area->setActiveSubWindow(frame_);
+    ShowPlacedWindow(
+        frame_, QRect(corner.x, work.height - corner.y - frame.height, size.width, size.height));
 }
 
 void MenuWindow::startLoading(void (*job)(std::shared_ptr<MenuWindowState>),

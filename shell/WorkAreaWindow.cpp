@@ -1,11 +1,26 @@
 #include "shell/WorkAreaWindow.h"
 
+#include "shell/ActivationHistory.h"
 #include "shell/UiSeams.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
+
+namespace {
+
+bool ShowsAMaximisedWindow(const QMdiArea &workArea) {
+    const QList<QMdiSubWindow *> windows = workArea.subWindowList();
+    return std::any_of(windows.begin(), windows.end(), [](const QMdiSubWindow *window) {
+        return !window->isHidden() && window->isMaximized();
+    });
+}
+
+} // namespace
+
 QMdiSubWindow *AddWorkAreaWindow(QMdiArea *workArea, QWidget *window, const QString &title) {
+    ActivationHistory::of(workArea);
     auto *frame = new QMdiSubWindow;
     frame->setWidget(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -13,4 +28,21 @@ QMdiSubWindow *AddWorkAreaWindow(QMdiArea *workArea, QWidget *window, const QStr
     workArea->addSubWindow(frame);
     frame->show();
     return frame;
+}
+
+// Showing a frame activates it, and the work area maximises a window it activates in place of
+// a maximised one, before the frame has its place. The place comes first, so that it is what
+// the frame returns to; then the frame is maximised again.
+void ShowPlacedWindow(QMdiSubWindow *frame, const QRect &place) {
+    QMdiArea *workArea = frame->mdiArea();
+    const bool maximised = workArea && ShowsAMaximisedWindow(*workArea);
+    if (frame->isMaximized())
+        frame->showNormal();
+    frame->setGeometry(place);
+    frame->raise();
+    frame->show();
+    if (workArea)
+        workArea->setActiveSubWindow(frame);
+    if (maximised && !frame->isMaximized())
+        frame->showMaximized();
 }
