@@ -24,6 +24,10 @@ CascadePoint NextCascadePosition(CascadePoint &position, CascadeSize workArea, C
             position.x = percentOf(workArea.width, 25);
             position.y = workArea.height - frame.height;
         }
+        // The work area may have shrunk since the last window: a title bar above its top
+        // could not be reached to move the window back.
+        if (position.y + frame.height > workArea.height)
+            position.y = workArea.height - frame.height;
         if (frame.width + position.x > workArea.width)
             position = {0, 0};
     } else {

@@ -3,7 +3,8 @@
 // Where a new menu window goes in the work area. Each window opens a step right of and
 // below the one before, so that the title bars of all of them stay in sight; the step is
 // the size of a window's system-menu button plus two pixels. A window that would reach
-// below the bottom starts a new column at a quarter of the width, at the top; one that
+// below the bottom starts a new column at a quarter of the width, at the top; one whose top
+// would be above the area (it shrank since) moves down to the top; one that
 // would stick out on the right is put in the lower left corner, and the next one starts
 // again at the top left.
 //

@@ -49,6 +49,7 @@ TEST(CascadeTest, EachWindowStepsRightAndDownAndStartsOverWhereItWouldLeaveTheAr
         {"a step that ends exactly at the right edge stays", {330, 100}, {350, 80}},
         {"a position above the origin counts as placed even left of it", {-5, 30}, {15, 10}},
         {"nothing above and left of the origin is placed yet", {-5, -3}, {0, 210}},
+        {"after the area shrank a window keeps its title bar below the top", {0, 300}, {20, 210}},
     };
     for (const auto &c : cases) {
         CascadePoint position = c.before;
