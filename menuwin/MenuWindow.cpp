@@ -7,6 +7,7 @@
 #include "gopher/ServerName.h"
 #include "jobs/BinaryFileName.h"
 #include "menuwin/BookmarkDialog.h"
+#include "menuwin/BookmarkFile.h"
 #include "menuwin/Bookmarks.h"
 #include "menuwin/CsoDialog.h"
 #include "menuwin/Find.h"
@@ -36,7 +37,6 @@
 #include <QVBoxLayout>
 
 #include <array>
-#include <cctype>
 
 namespace {
 
@@ -76,23 +76,6 @@ std::string serverNameOf(const GopherItem &item) {
 
 std::string formatCachePath(long number) {
     return std::to_string(number) + "/";
-}
-
-// A cache path as the program makes them: decimal numbers, each followed by "/".
-bool isCachePath(std::string_view path) {
-    if (path.empty())
-        return false;
-    bool digits = false;
-    for (const char c : path) {
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            digits = true;
-        } else if (c == '/' && digits) {
-            digits = false;
-        } else {
-            return false;
-        }
-    }
-    return path.back() == '/';
 }
 
 } // namespace
@@ -176,6 +159,7 @@ MenuWindow::MenuWindow() {
 // Jobs that still report must find the window gone, not half destroyed.
 MenuWindow::~MenuWindow() {
     state_->closed.set(); // also when destroyed without a close, as at shutdown
+    RemoveBookmarkScratchDirectory(scratchDir_);
     detachHandle();
 }
 
@@ -383,19 +367,33 @@ void MenuWindow::indexSearch() {
 void MenuWindow::openBookmark(const BookmarkItem *bookmark) {
     if (!bookmark)
         return;
-    // The path is a name of files to list and, on closing, to delete: a line of the
-    // bookmark file that names anything but a cache directory opens nothing.
-    if (!isCachePath(bookmark->cacheDir())) {
-        Beep(100, 100);
-        return;
+    const std::string server = serverNameOf(*bookmark);
+    // A path the bookmark may not use (gone with its server, left behind by a renumbering,
+    // or naming anything but this item's cache) would show another menu, and a fetch there
+    // would overwrite a cache that is not the bookmark's: such a bookmark is fetched from its
+    // item into a directory of its own, which goes when the window closes.
+    std::string scratch;
+    if (!BookmarkPathBelongs(*bookmark, ServerDirectoryNumber(server))) {
+        scratch = MakeBookmarkScratchDirectory();
+        if (scratch.empty()) {
+            Beep(100, 100);
+            return;
+        }
     }
     MenuWindow *window = create(frame_->mdiArea(), DecodeDisplayText(bookmark->display()));
-    if (!window)
+    if (!window) {
+        RemoveBookmarkScratchDirectory(scratch);
         return;
-    const std::string server = serverNameOf(*bookmark);
+    }
+    window->scratchDir_ = scratch;
+    // Its own copy: the dialog's records go when the dialog closes.
+    auto item = std::make_shared<GopherItem>(static_cast<const GopherItem &>(*bookmark));
+    item->next = nullptr;
+    window->state_->bookmarkItem = std::move(item);
+    const std::string path = scratch.empty() ? std::string(bookmark->cacheDir()) : scratch;
     SendMsg(window->handle(), UM_SETSERVER, -1, TextParam(server.c_str()));
     SendMsg(window->handle(), UM_OPENWINDOW, 0, 0);
-    SendMsg(window->handle(), UM_LOADMENU, TextParam(bookmark->cacheDir()), 0);
+    SendMsg(window->handle(), UM_LOADMENU, TextParam(path.c_str()), 0);
 }
 
 void MenuWindow::openText() {
@@ -485,6 +483,8 @@ void MenuWindow::closeEvent(QCloseEvent *event) {
         SendMsg(handle(), UM_STATUS, TextParam("Purging list files..."), 0);
         PurgeDirectory(state_->cachePath);
     }
+    RemoveBookmarkScratchDirectory(scratchDir_);
+    scratchDir_.clear();
     items_->removeAllItemRecords();
     event->accept();
 }

@@ -39,9 +39,10 @@ void checkLine(std::string &line) {
     const std::string written = FormatBookmarkLine(record, record.view(GopherItem::CacheDir));
     FUZZ_CHECK(!written.empty() && written.back() == '\n');
     FUZZ_CHECK(std::count(written.begin(), written.end(), '\n') == 1);
-    // A line with all six fields and a real type reads back as the same bookmark; with fields
-    // missing, the empty ones come back as blanks, as they do from any bookmark file.
-    if (std::count(raw.begin(), raw.end(), '\t') < 5 || raw[0] == '\t')
+    // A line with all six fields reads back as the same bookmark, also one that begins with a
+    // TAB and so has no type; with fields missing, the empty ones come back as blanks, as they
+    // do from any bookmark file.
+    if (std::count(raw.begin(), raw.end(), '\t') < 5)
         return;
     std::string again = written;
     StripLineEnd(again);
@@ -80,14 +81,9 @@ void checkFileRoundTrip(const std::string &bytes) {
         return once;
     }());
     FUZZ_CHECK(settled.size() == again.size());
-    for (std::size_t i = 0; i < again.size(); ++i) {
-        // A line that begins with a TAB has no type: its fields move along with every
-        // rewrite, as the line check above allows.
-        if (again[i].view(GopherItem::Type) == "\t")
-            continue;
+    for (std::size_t i = 0; i < again.size(); ++i)
         for (const GopherItem::Field f : kKeptFields)
             FUZZ_CHECK(settled[i].view(f) == again[i].view(f));
-    }
 }
 
 } // namespace
