@@ -494,6 +494,53 @@ TEST_F(MenuWindowTest, ABookmarkWhosePathIsNotItsOwnIsFetchedFromItsItemIntoADir
     EXPECT_FALSE(fs::exists("4"));
 }
 
+// The window's own directory goes with the window, also while its job still waits for a
+// server that says nothing; a bookmark set below it names no directory.
+TEST_F(MenuWindowTest, ABookmarkWindowsOwnDirectoryGoesWithItAndNoBookmarkNamesIt) {
+    MenuWindow &root = openRoot();
+    const auto open = [&](const std::string &line) -> MenuWindow & {
+        std::string text = line;
+        BookmarkItem bookmark;
+        ParseBookmarkLine(&bookmark, text);
+        SendMsg(root.handle(), UM_OPENBOOKMARK, reinterpret_cast<MsgParam>(&bookmark), 0);
+        return *newest();
+    };
+    const auto ownDirectories = [] {
+        int count = 0;
+        for (const auto &entry : fs::directory_iterator("."))
+            count += entry.path().filename().string().rfind("bookmark-", 0) == 0;
+        return count;
+    };
+
+    MenuWindow &marked = open("1Root\t\t127.0.0.1\t" + port() + "\t\t");
+    ASSERT_TRUE(ServeUntil([&] { return loaded(marked); }));
+    EXPECT_EQ(firstRows(marked, 13), firstRows(root, 13));
+    MenuWindow &docs = viewRow(marked, 12);
+    EXPECT_EQ(docs.state()->cachePath, marked.state()->cachePath + "12/");
+    command(docs, MenuWindow::CmdSetBookmark);
+    EXPECT_EQ(ReadFile(kBookmarkFileName), "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t\n");
+    docs.frame()->close();
+    marked.frame()->close();
+    ServeMessagesFor(50);
+    EXPECT_EQ(ownDirectories(), 0);
+
+    ScriptedPeer silent({peer::readLine(), peer::awaitClientClose(120000)});
+    MenuWindow &waiting =
+        open("1Docs\t/docs\t127.0.0.1\t" + std::to_string(silent.port()) + "\t\t");
+    ASSERT_TRUE(ServeUntil(
+        [&] { return waiting.statusLine()->text() == QStringLiteral("Loading Docs..."); }));
+    EXPECT_EQ(ownDirectories(), 1);
+    waiting.frame()->close();
+    EXPECT_TRUE(ServeUntil([] {
+        for (int i = 0; i < activeConnectionSlots; ++i)
+            if (connectionSlots[i].busy.load())
+                return false;
+        return true;
+    }));
+    ServeMessagesFor(100);
+    EXPECT_EQ(ownDirectories(), 0);
+}
+
 // Every file below a directory with its bytes, by its path inside it.
 std::map<std::string, std::string> treeOf(const fs::path &top) {
     std::map<std::string, std::string> tree;
