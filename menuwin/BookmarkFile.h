@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 constexpr const char *kBookmarkFileName = "tarvel.bmk";
 
@@ -50,3 +51,19 @@ std::string MakeBookmarkScratchDirectory();
 
 // Removes a directory that MakeBookmarkScratchDirectory made, with all it holds.
 void RemoveBookmarkScratchDirectory(const std::string &dir);
+
+// Such a directory, shared by the bookmark window and the windows opened below it: it is
+// removed when the last of them lets it go, so a window below never loses its cache to the
+// closing of the one above, and the tree does not outlive them all.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(std::string path)
+        : path_(std::move(path)) {}
+    ~ScratchDirectory() { RemoveBookmarkScratchDirectory(path_); }
+    ScratchDirectory(const ScratchDirectory &) = delete;
+    ScratchDirectory &operator=(const ScratchDirectory &) = delete;
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};

@@ -159,7 +159,7 @@ MenuWindow::MenuWindow() {
 // Jobs that still report must find the window gone, not half destroyed.
 MenuWindow::~MenuWindow() {
     state_->closed.set(); // also when destroyed without a close, as at shutdown
-    RemoveBookmarkScratchDirectory(scratchDir_);
+    scratch_.reset();
     detachHandle();
 }
 
@@ -352,6 +352,7 @@ void MenuWindow::openChildMenu(bool search) {
     MenuWindow *child = create(frame_->mdiArea(), DecodeDisplayText(item->display()));
     if (!child)
         return;
+    child->scratch_ = scratch_; // its cache lies in this window's own directory, if it has one
     SendMsg(child->handle(), UM_OPENWINDOW, PointerParam(&item), position);
     const std::string path = state_->cachePath + std::to_string(position) + "/";
     SendMsg(child->handle(), UM_LOADMENU, TextParam(path.c_str()), search);
@@ -372,25 +373,24 @@ void MenuWindow::openBookmark(const BookmarkItem *bookmark) {
     // or naming anything but this item's cache) would show another menu, and a fetch there
     // would overwrite a cache that is not the bookmark's: such a bookmark is fetched from its
     // item into a directory of its own, which goes when the window closes.
-    std::string scratch;
+    std::shared_ptr<ScratchDirectory> scratch;
     if (!BookmarkPathBelongs(*bookmark, ServerDirectoryNumber(server))) {
-        scratch = MakeBookmarkScratchDirectory();
-        if (scratch.empty()) {
+        std::string made = MakeBookmarkScratchDirectory();
+        if (made.empty()) {
             Beep(100, 100);
             return;
         }
+        scratch = std::make_shared<ScratchDirectory>(std::move(made));
     }
     MenuWindow *window = create(frame_->mdiArea(), DecodeDisplayText(bookmark->display()));
-    if (!window) {
-        RemoveBookmarkScratchDirectory(scratch);
+    if (!window)
         return;
-    }
-    window->scratchDir_ = scratch;
+    window->scratch_ = scratch;
     // Its own copy: the dialog's records go when the dialog closes.
     auto item = std::make_shared<GopherItem>(static_cast<const GopherItem &>(*bookmark));
     item->next = nullptr;
     window->state_->bookmarkItem = std::move(item);
-    const std::string path = scratch.empty() ? std::string(bookmark->cacheDir()) : scratch;
+    const std::string path = scratch ? scratch->path() : std::string(bookmark->cacheDir());
     SendMsg(window->handle(), UM_SETSERVER, -1, TextParam(server.c_str()));
     SendMsg(window->handle(), UM_OPENWINDOW, 0, 0);
     SendMsg(window->handle(), UM_LOADMENU, TextParam(path.c_str()), 0);
@@ -483,8 +483,7 @@ void MenuWindow::closeEvent(QCloseEvent *event) {
         SendMsg(handle(), UM_STATUS, TextParam("Purging list files..."), 0);
         PurgeDirectory(state_->cachePath);
     }
-    RemoveBookmarkScratchDirectory(scratchDir_);
-    scratchDir_.clear();
+    scratch_.reset();
     items_->removeAllItemRecords();
     event->accept();
 }

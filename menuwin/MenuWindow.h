@@ -30,7 +30,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <string>
 
 class ItemListModel;
 class ItemListView;
@@ -39,6 +38,7 @@ class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenuBar;
+class ScratchDirectory;
 class ToolBar;
 
 // The name of the menu windows' kind, given to each one as its object name.
@@ -120,8 +120,9 @@ private:
 
     // A bookmark window is loaded by its UM_LOADMENU alone, not by its UM_OPENWINDOW.
     bool loadAwaited_ = false;
-    // A bookmark window whose bookmark names no directory it may use has one of its own.
-    std::string scratchDir_;
+    // A bookmark window whose bookmark names no directory it may use has one of its own;
+    // the windows opened below it share it.
+    std::shared_ptr<ScratchDirectory> scratch_;
 
     // The wait pointer follows `busy`, which the jobs change without telling the window:
     // each status text and, while the wait pointer shows, a timer look at it again.

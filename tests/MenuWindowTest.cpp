@@ -494,8 +494,8 @@ TEST_F(MenuWindowTest, ABookmarkWhosePathIsNotItsOwnIsFetchedFromItsItemIntoADir
     EXPECT_FALSE(fs::exists("4"));
 }
 
-// The window's own directory goes with the window, also while its job still waits for a
-// server that says nothing; a bookmark set below it names no directory.
+// The window's own directory goes with the last window that uses it, also while a job still
+// waits for a server that says nothing; a bookmark set below it names no directory.
 TEST_F(MenuWindowTest, ABookmarkWindowsOwnDirectoryGoesWithItAndNoBookmarkNamesIt) {
     MenuWindow &root = openRoot();
     const auto open = [&](const std::string &line) -> MenuWindow & {
@@ -519,8 +519,15 @@ TEST_F(MenuWindowTest, ABookmarkWindowsOwnDirectoryGoesWithItAndNoBookmarkNamesI
     EXPECT_EQ(docs.state()->cachePath, marked.state()->cachePath + "12/");
     command(docs, MenuWindow::CmdSetBookmark);
     EXPECT_EQ(ReadFile(kBookmarkFileName), "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t\n");
-    docs.frame()->close();
+    // The window below keeps the directory for as long as it is open.
     marked.frame()->close();
+    ServeMessagesFor(50);
+    EXPECT_EQ(ownDirectories(), 1);
+    docs.statusLine()->clear();
+    command(docs, MenuWindow::CmdRefresh);
+    ASSERT_TRUE(ServeUntil([&] { return loaded(docs); }));
+    EXPECT_EQ(rowsOf(docs)[0], "7Find");
+    docs.frame()->close();
     ServeMessagesFor(50);
     EXPECT_EQ(ownDirectories(), 0);
 
