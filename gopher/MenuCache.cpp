@@ -25,7 +25,8 @@
 
 namespace {
 
-// Where a window's menu comes from: the item that opened it, or the server's root menu.
+// Where a window's menu comes from: the item that opened it or that its bookmark names, or
+// the server's root menu.
 struct MenuSource {
     std::string host;
     std::string port;
@@ -34,7 +35,7 @@ struct MenuSource {
 };
 
 MenuSource sourceOf(const MenuWindowState &state) {
-    if (const auto &item = state.parentItem)
+    if (const auto &item = state.parentItem ? state.parentItem : state.bookmarkItem)
         return {item->host(), item->port(), std::string(RequestSelector(*item)), item->display()};
     const ServerName server = SplitServerName(state.hostName);
     return {server.host, server.port, "", state.hostName};

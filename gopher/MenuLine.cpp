@@ -128,7 +128,10 @@ BookmarkItem *ParseBookmarkLine(BookmarkItem *record, std::string &line) {
 
 std::string FormatBookmarkLine(const GopherItem &item, std::string_view cacheDir) {
     std::string line;
-    line.append(item.view(GopherItem::Type)).append(item.view(GopherItem::Display));
+    // A line that begins with its first TAB has no type, and the parser takes that TAB for
+    // one: written back, it would add a field and move every later field along by one.
+    const std::string_view type = item.view(GopherItem::Type);
+    line.append(type == "\t" ? std::string_view() : type).append(item.view(GopherItem::Display));
     for (auto f : {GopherItem::Selector, GopherItem::Host, GopherItem::Port, GopherItem::Plus})
         line.append("\t").append(item.view(f));
     line.append("\t").append(cacheDir).append("\n");

@@ -3,11 +3,7 @@
 #include "gopher/MenuLine.h"
 #include "menuwin/BookmarkListModel.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,30 +21,15 @@ std::vector<std::string> readPieces() {
     return lines;
 }
 
-// A new file beside the bookmark file, with the bookmark file's permissions; null and no
-// file when none can be made.
-FILE *createBeside(std::string &name) {
-    name = std::string(kBookmarkFileName) + ".XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return nullptr;
-    struct stat old {};
-    ::fchmod(fd, ::stat(kBookmarkFileName, &old) == 0 ? old.st_mode & 07777 : 0644);
-    FILE *file = ::fdopen(fd, "w");
-    if (!file) {
-        ::close(fd);
-        std::remove(name.c_str());
-    }
-    return file;
-}
-
 } // namespace
 
 void AppendBookmark(const MenuWindowState &state, const GopherItem &item) {
     FILE *file = std::fopen(kBookmarkFileName, "a");
     if (!file)
         return;
-    const std::string line = FormatBookmarkLine(item, state.cachePath);
+    // A window's own scratch directory goes with the window: such a bookmark names none.
+    const std::string line =
+        FormatBookmarkLine(item, IsCachePath(state.cachePath) ? state.cachePath : "");
     std::fwrite(line.data(), 1, line.size(), file);
     std::fclose(file);
 }
@@ -68,22 +49,12 @@ void LoadBookmarks(BookmarkListModel &list) {
 }
 
 bool RewriteBookmarksWithout(const BookmarkListModel &list, int skipped) {
-    std::string name;
-    FILE *file = createBeside(name);
-    if (!file)
-        return false;
+    std::string bytes;
     for (int row = 0; row < list.rowCount(); ++row) {
         if (row == skipped)
             continue;
         const auto record = list.record(row);
-        const std::string line = FormatBookmarkLine(*record, record->cacheDir());
-        std::fwrite(line.data(), 1, line.size(), file);
+        bytes += FormatBookmarkLine(*record, record->cacheDir());
     }
-    const bool written =
-        std::fflush(file) == 0 && std::ferror(file) == 0 && ::fsync(::fileno(file)) == 0;
-    if (std::fclose(file) != 0 || !written || std::rename(name.c_str(), kBookmarkFileName) != 0) {
-        std::remove(name.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceBookmarkFile(bytes);
 }

@@ -4,14 +4,10 @@
 // line per bookmark in "tarvel.bmk" in the current directory, in the order they were set.
 
 #include "gopher/GopherItem.h"
+#include "menuwin/BookmarkFile.h"
 #include "menuwin/MenuWindowState.h"
 
 class BookmarkListModel;
-
-constexpr const char *kBookmarkFileName = "tarvel.bmk";
-
-// Lines are read in pieces of at most this many characters, each piece a bookmark.
-constexpr std::size_t kBookmarkLinePiece = 4095;
 
 // Appends the bookmark of the window whose state is `state`: `item` is the item the window
 // shows (its parent item), written as a menu line with the window's cache path after it.

@@ -7,6 +7,7 @@
 #include "gopher/ServerName.h"
 #include "jobs/BinaryFileName.h"
 #include "menuwin/BookmarkDialog.h"
+#include "menuwin/BookmarkFile.h"
 #include "menuwin/Bookmarks.h"
 #include "menuwin/CsoDialog.h"
 #include "menuwin/Find.h"
@@ -36,7 +37,6 @@
 #include <QVBoxLayout>
 
 #include <array>
-#include <cctype>
 
 namespace {
 
@@ -76,23 +76,6 @@ std::string serverNameOf(const GopherItem &item) {
 
 std::string formatCachePath(long number) {
     return std::to_string(number) + "/";
-}
-
-// A cache path as the program makes them: decimal numbers, each followed by "/".
-bool isCachePath(std::string_view path) {
-    if (path.empty())
-        return false;
-    bool digits = false;
-    for (const char c : path) {
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            digits = true;
-        } else if (c == '/' && digits) {
-            digits = false;
-        } else {
-            return false;
-        }
-    }
-    return path.back() == '/';
 }
 
 } // namespace
@@ -176,6 +159,7 @@ MenuWindow::MenuWindow() {
 // Jobs that still report must find the window gone, not half destroyed.
 MenuWindow::~MenuWindow() {
     state_->closed.set(); // also when destroyed without a close, as at shutdown
+    scratch_.reset();
     detachHandle();
 }
 
@@ -366,6 +350,7 @@ void MenuWindow::openChildMenu(bool search) {
     MenuWindow *child = create(frame_->mdiArea(), DecodeDisplayText(item->display()));
     if (!child)
         return;
+    child->scratch_ = scratch_; // its cache lies in this window's own directory, if it has one
     SendMsg(child->handle(), UM_OPENWINDOW, PointerParam(&item), position);
     const std::string path = state_->cachePath + std::to_string(position) + "/";
     SendMsg(child->handle(), UM_LOADMENU, TextParam(path.c_str()), search);
@@ -381,19 +366,32 @@ void MenuWindow::indexSearch() {
 void MenuWindow::openBookmark(const BookmarkItem *bookmark) {
     if (!bookmark)
         return;
-    // The path is a name of files to list and, on closing, to delete: a line of the
-    // bookmark file that names anything but a cache directory opens nothing.
-    if (!isCachePath(bookmark->cacheDir())) {
-        Beep(100, 100);
-        return;
+    const std::string server = serverNameOf(*bookmark);
+    // A path the bookmark may not use (gone with its server, left behind by a renumbering,
+    // or naming anything but this item's cache) would show another menu, and a fetch there
+    // would overwrite a cache that is not the bookmark's: such a bookmark is fetched from its
+    // item into a directory of its own, which goes when the window closes.
+    std::shared_ptr<ScratchDirectory> scratch;
+    if (!BookmarkPathBelongs(*bookmark, ServerDirectoryNumber(server))) {
+        std::string made = MakeBookmarkScratchDirectory();
+        if (made.empty()) {
+            Beep(100, 100);
+            return;
+        }
+        scratch = std::make_shared<ScratchDirectory>(std::move(made));
     }
     MenuWindow *window = create(frame_->mdiArea(), DecodeDisplayText(bookmark->display()));
     if (!window)
         return;
-    const std::string server = serverNameOf(*bookmark);
+    window->scratch_ = scratch;
+    // Its own copy: the dialog's records go when the dialog closes.
+    auto item = std::make_shared<GopherItem>(static_cast<const GopherItem &>(*bookmark));
+    item->next = nullptr;
+    window->state_->bookmarkItem = std::move(item);
+    const std::string path = scratch ? scratch->path() : std::string(bookmark->cacheDir());
     SendMsg(window->handle(), UM_SETSERVER, -1, TextParam(server.c_str()));
     SendMsg(window->handle(), UM_OPENWINDOW, 0, 0);
-    SendMsg(window->handle(), UM_LOADMENU, TextParam(bookmark->cacheDir()), 0);
+    SendMsg(window->handle(), UM_LOADMENU, TextParam(path.c_str()), 0);
 }
 
 void MenuWindow::openText() {
@@ -483,6 +481,7 @@ void MenuWindow::closeEvent(QCloseEvent *event) {
         SendMsg(handle(), UM_STATUS, TextParam("Purging list files..."), 0);
         PurgeDirectory(state_->cachePath);
     }
+    scratch_.reset();
     items_->removeAllItemRecords();
     event->accept();
 }

@@ -14,6 +14,9 @@
 //   bookmark                  UM_SETSERVER (-1, host)  UM_OPENWINDOW (0, 0)
 //                             UM_LOADMENU (the bookmark's path, 0)
 //
+// A bookmark window fetches the bookmarked item itself, when its directory holds no menu and
+// at every Refresh, as a child window fetches its parent item.
+//
 // The loading job starts with the last message of each order. Parameters: UM_OPENWINDOW's
 // first is a `const std::shared_ptr<const GopherItem> *` or 0; UM_SETSERVER's second and
 // UM_LOADMENU's first are NUL-terminated texts; UM_OPENBOOKMARK's first is a
@@ -35,6 +38,7 @@ class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenuBar;
+class ScratchDirectory;
 class ToolBar;
 
 // The name of the menu windows' kind, given to each one as its object name.
@@ -116,6 +120,9 @@ private:
 
     // A bookmark window is loaded by its UM_LOADMENU alone, not by its UM_OPENWINDOW.
     bool loadAwaited_ = false;
+    // A bookmark window whose bookmark names no directory it may use has one of its own;
+    // the windows opened below it share it.
+    std::shared_ptr<ScratchDirectory> scratch_;
 
     // The wait pointer follows `busy`, which the jobs change without telling the window:
     // each status text and, while the wait pointer shows, a timer look at it again.

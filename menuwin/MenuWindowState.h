@@ -41,6 +41,9 @@ struct MenuWindowState {
     // The item whose menu this window shows; none for root and bookmark windows. It keeps
     // the record alive when the window that listed it is closed first.
     std::shared_ptr<const GopherItem> parentItem;
+    // The bookmarked item a bookmark window shows: what its jobs fetch, as a child window
+    // fetches its parentItem. None for every other window.
+    std::shared_ptr<const GopherItem> bookmarkItem;
 
     std::atomic<int> busy{0}; // 1 while a job loads the list
     int searchWindow = 0;     // 1 for the result list of an index search

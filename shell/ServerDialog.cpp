@@ -1,5 +1,6 @@
 #include "shell/ServerDialog.h"
 
+#include "menuwin/BookmarkFile.h"
 #include "platform/DisplayText.h"
 #include "shell/ActivityLog.h"
 #include "shell/Settings.h"
@@ -28,6 +29,11 @@ constexpr int kNameRole = Qt::UserRole; // the name's bytes, exactly as the file
 const QString kCannotWriteServerFile =
     QStringLiteral("The server list %1 could not be written.").arg(kServerFileName);
 
+const QString kCannotWriteBookmarkFile =
+    QStringLiteral("The server was not removed: the bookmark file %1, whose cache paths "
+                   "follow the cache directories, could not be written.")
+        .arg(kBookmarkFileName);
+
 const QString kCloseWindowsFirst =
     QStringLiteral("Close the menu and article windows before removing a server: removing "
                    "one renumbers the cache directories that they use.");
@@ -38,6 +44,10 @@ QString renumberingStopped(const RemoveOutcome &outcome) {
                        .arg(outcome.stoppedAt);
     if (!outcome.fileWritten)
         text += QLatin1Char(' ') + kCannotWriteServerFile;
+    if (!outcome.bookmarksWritten)
+        text += QStringLiteral(" The bookmark file %1 could not be written: bookmarks whose "
+                               "cache was moved are fetched again when opened.")
+                    .arg(kBookmarkFileName);
     return text;
 }
 
@@ -236,6 +246,10 @@ void ServerDialog::removeSelectedServer() {
         }
         if (outcome.status == RemoveOutcome::FileNotWritten) {
             ShowMessageBox(this, kCannotWriteServerFile, QMessageBox::Warning);
+            return;
+        }
+        if (outcome.status == RemoveOutcome::BookmarksNotWritten) {
+            ShowMessageBox(this, kCannotWriteBookmarkFile, QMessageBox::Warning);
             return;
         }
         if (outcome.status == RemoveOutcome::RenumberingStopped)

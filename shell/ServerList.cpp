@@ -2,6 +2,7 @@
 
 #include "gopher/CacheTree.h"
 #include "gopher/MenuLine.h"
+#include "menuwin/BookmarkFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -83,6 +85,37 @@ bool writeEntries(FILE *file, const std::vector<ServerEntry> &entries) {
     }
     return !std::ferror(file) && std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
 }
+
+// The bookmark file's cache paths through a removal: renumbered from the file as it was
+// before, so that a second renumbering (after a stopped move) starts from the same paths.
+class BookmarkPaths {
+public:
+    // Makes the paths follow the directories after `removed` went and those above it up to
+    // `movedUpTo` moved down; false when the file cannot be read or written.
+    bool follow(long removed, long movedUpTo) {
+        if (!read_ && !(read_ = ReadBookmarkFile(original_)))
+            return false;
+        const std::string renumbered = RenumberBookmarkPaths(original_, removed, movedUpTo);
+        if (renumbered == current())
+            return true;
+        if (!ReplaceBookmarkFile(renumbered))
+            return false;
+        written_ = renumbered;
+        return true;
+    }
+    // Puts the file back as it was before the removal.
+    void restore() {
+        if (written_)
+            ReplaceBookmarkFile(original_);
+    }
+
+private:
+    const std::string &current() const { return written_ ? *written_ : original_; }
+
+    bool read_ = false;
+    std::string original_;
+    std::optional<std::string> written_; // what the file holds since this changed it
+};
 
 long highestNumber(const std::vector<ServerEntry> &entries) {
     long highest = -1;
@@ -194,9 +227,14 @@ RemoveOutcome RemoveServer(std::vector<ServerEntry> &entries, std::size_t index)
         for (ServerEntry &entry : rest)
             if (entry.numbered && entry.number > removed.number)
                 --entry.number;
-    // The file first: when it cannot be written, the cache stays as the old file has it.
-    if (!WriteServerFile(rest))
+    // Both files first: when one cannot be written, the cache stays as the old files have it.
+    BookmarkPaths bookmarks;
+    if (ownsDirectory && !bookmarks.follow(removed.number, highest))
+        return {RemoveOutcome::BookmarksNotWritten};
+    if (!WriteServerFile(rest)) {
+        bookmarks.restore();
         return {RemoveOutcome::FileNotWritten};
+    }
     entries = std::move(rest);
     if (!ownsDirectory)
         return {};
@@ -223,5 +261,6 @@ RemoveOutcome RemoveServer(std::vector<ServerEntry> &entries, std::size_t index)
         if (kept[i].numbered && kept[i].number > stop)
             entries[i].number = kept[i].number;
     const bool fileWritten = WriteServerFile(entries);
-    return {RemoveOutcome::RenumberingStopped, stop, fileWritten};
+    const bool bookmarksWritten = bookmarks.follow(n, stop);
+    return {RemoveOutcome::RenumberingStopped, stop, fileWritten, bookmarksWritten};
 }

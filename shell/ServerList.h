@@ -49,23 +49,28 @@ std::vector<ServerEntry> NumberServerEntries(std::vector<ServerEntry> entries);
 
 // What became of a RemoveServer.
 struct RemoveOutcome {
-    enum Status { Done, FileNotWritten, RenumberingStopped };
+    enum Status { Done, FileNotWritten, BookmarksNotWritten, RenumberingStopped };
     Status status = Done;
     // RenumberingStopped: the number whose directory could not be freed. Servers above it
     // keep their numbers and caches; the number itself is left unused.
     long stoppedAt = -1;
     // RenumberingStopped: false when the file could not be brought in line with that.
     bool fileWritten = true;
+    // RenumberingStopped: false when the bookmark file could not be brought in line with it.
+    bool bookmarksWritten = true;
     explicit operator bool() const { return status == Done; }
 };
 
 // Removes entries[index] from the list, from the server file and from the cache: the file
 // is rewritten with every number above the removed one lowered by one, then the removed
 // server's directory is deleted and the directories above it move down by one, lowest
-// first, so that every server keeps its own cache. FileNotWritten, with nothing changed,
-// when the file cannot be written. When a directory cannot be moved (or the removed one
-// cannot be deleted), the moving stops there and the file is written again so that every
-// server still names its own cache: RenumberingStopped.
+// first, so that every server keeps its own cache. The cache paths of the bookmark file
+// follow in the same step (see RenumberBookmarkPaths): its bookmarks keep opening the menus
+// they were set on. FileNotWritten or BookmarksNotWritten, with nothing changed, when the
+// server file or the bookmark file cannot be written. When a directory cannot be moved (or
+// the removed one cannot be deleted), the moving stops there and both files are written
+// again so that every server and every bookmark still names its own cache:
+// RenumberingStopped.
 RemoveOutcome RemoveServer(std::vector<ServerEntry> &entries, std::size_t index);
 
 // How RemoveServer renames a directory; false when it could not be moved. Tests replace it

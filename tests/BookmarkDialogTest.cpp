@@ -66,6 +66,9 @@ protected:
         previousBeep = SetBeepHandler([this](int, int) { ++beeps; });
         previousBox = SetMessageBoxHandler(
             [this](QWidget *, const QString &text, auto) { boxes.push_back(text.toStdString()); });
+        // Docs is cached in the tree of its own server, number 3.
+        WriteFile("tarvel.svr", "127.0.0.1:1\xFE"
+                                "3\n");
         fs::create_directories("3/12");
         WriteFile("3/12/tarvel.net", "0Inner\t/docs/i.txt\t127.0.0.1\t1\r\n");
         area.resize(800, 600);
@@ -194,6 +197,24 @@ TEST_F(BookmarkDialogTest, DeleteTakesOutOnlyTheChosenLineAndStaysOpen) {
     EXPECT_EQ(ReadFile(kBookmarkFileName), "");
     EXPECT_TRUE(del.isVisible());
     EXPECT_TRUE(boxes.empty());
+}
+
+// A line that begins with a TAB has no type; written back, it must not gain a field.
+TEST_F(BookmarkDialogTest, DeleteWritesBackALineWithoutATypeAsItWas) {
+    const std::string untyped = "\t/sel\thost\t7070\t\t3/1/\n";
+    WriteFile(kBookmarkFileName, untyped + kDocs + untyped);
+    BookmarkDialog del(nullptr, BookmarkDialog::Delete);
+    del.show();
+    select(del, 1);
+    del.actionButton()->click();
+    ServeMessagesFor();
+    EXPECT_EQ(ReadFile(kBookmarkFileName), untyped + untyped);
+    ASSERT_EQ(del.bookmarks()->rowCount(), 2);
+    const auto record = del.bookmarks()->record(1);
+    EXPECT_STREQ(record->selector(), "/sel");
+    EXPECT_STREQ(record->host(), "host");
+    EXPECT_STREQ(record->port(), "7070");
+    EXPECT_STREQ(record->cacheDir(), "3/1/");
 }
 
 TEST_F(BookmarkDialogTest, ABookmarkFileThatCannotBeWrittenStaysWholeWithItsList) {

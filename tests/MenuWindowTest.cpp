@@ -4,6 +4,7 @@
 #include "article/TextView.h"
 
 #include "gopher/MenuLine.h"
+#include "menuwin/BookmarkDialog.h"
 #include "menuwin/Bookmarks.h"
 #include "menuwin/CsoDialog.h"
 #include "menuwin/ItemListView.h"
@@ -45,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -415,10 +417,11 @@ TEST_F(MenuWindowTest,
     EXPECT_EQ(ReadFile(kBookmarkFileName), line + line);
 }
 
-TEST_F(MenuWindowTest, ABookmarkWindowIsLoadedOnceFromItsPathAndRefreshFetchesTheHostsRootThere) {
+TEST_F(MenuWindowTest, ABookmarkWindowIsLoadedOnceFromItsPathAndRefreshFetchesItsOwnItemThere) {
     MenuWindow &docs = openDocs();
     MenuWindow &root = *dynamic_cast<MenuWindow *>(area.subWindowList().front()->widget());
     const int connections = server.connections();
+    const std::string docsMenu = ReadFile("3/12/tarvel.net");
 
     std::string line = "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t3/12/";
     BookmarkItem bookmark;
@@ -438,24 +441,220 @@ TEST_F(MenuWindowTest, ABookmarkWindowIsLoadedOnceFromItsPathAndRefreshFetchesTh
     command(marked, MenuWindow::CmdSetBookmark);
     EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot set a bookmark for a root window"}));
 
+    // Refresh asks for the bookmarked menu again, not the server's root menu.
     marked.statusLine()->clear();
     command(marked, MenuWindow::CmdRefresh);
     ASSERT_TRUE(ServeUntil([&] { return loaded(marked); }));
     EXPECT_EQ(server.connections(), connections + 1);
-    EXPECT_EQ(rowsOf(marked), rowsOf(root));
-    EXPECT_EQ(ReadFile("3/12/tarvel.net"), ReadFile("3/tarvel.net"));
+    EXPECT_EQ(rowsOf(marked), rowsOf(docs));
+    EXPECT_EQ(ReadFile("3/12/tarvel.net"), docsMenu);
 }
 
-TEST_F(MenuWindowTest, ABookmarkThatNamesNoCacheDirectoryOpensNothing) {
+// A path that is gone with its server, that another server's cache has taken over, or that
+// names anything but the item's cache is never listed or written: the bookmark's item is
+// fetched into a directory of the window's own, which goes with the window.
+TEST_F(MenuWindowTest, ABookmarkWhosePathIsNotItsOwnIsFetchedFromItsItemIntoADirectoryOfItsOwn) {
+    const Rows docsRows = rowsOf(openDocs());
+    area.closeAllSubWindows();
     MenuWindow &root = openRoot();
-    for (const char *path : {"", "/", "../3/", "3", "3//", "/tmp/", "3/x/"}) {
-        std::string line = std::string("1Docs\t/docs\t127.0.0.1\t70\t\t") + path;
+    const std::string rootMenu = ReadFile("3/tarvel.net");
+    const std::string docsMenu = ReadFile("3/12/tarvel.net");
+    fs::create_directory("3/5");
+    WriteFile("3/5/tarvel.net", "0Another menu\t/a\th\t70\r\n");
+    const int connections = server.connections();
+    const char *paths[] = {"",       "/",    "../3/", "3", "3//", "/tmp/", "3/x/",
+                           "3/",               // the server's root menu, not this item's
+                           "3/5/",             // the cache of another item of the menu
+                           "03/12/", "4/12/"}; // no menu of the list above; not its server
+    int fetched = 0;
+    for (const char *path : paths) {
+        SCOPED_TRACE(path);
+        std::string line = "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t" + path;
         BookmarkItem bookmark;
         ParseBookmarkLine(&bookmark, line);
         SendMsg(root.handle(), UM_OPENBOOKMARK, reinterpret_cast<MsgParam>(&bookmark), 0);
-        EXPECT_EQ(windowCount(), 1) << path;
+        ASSERT_EQ(windowCount(), 2);
+        MenuWindow &marked = *newest();
+        ASSERT_TRUE(ServeUntil([&] { return loaded(marked); }));
+        EXPECT_EQ(server.connections(), connections + ++fetched);
+        EXPECT_EQ(rowsOf(marked), docsRows);
+        const std::string own = marked.state()->cachePath;
+        EXPECT_EQ(own.rfind("bookmark-", 0), 0u) << own;
+        EXPECT_TRUE(fs::exists(own + "tarvel.net"));
+
+        marked.frame()->close();
+        ServeMessagesFor(50);
+        EXPECT_FALSE(fs::exists(own));
     }
-    EXPECT_EQ(tones, Tones(7, kBeep));
+    EXPECT_EQ(tones, Tones{});
+    EXPECT_EQ(ReadFile("3/tarvel.net"), rootMenu);
+    EXPECT_EQ(ReadFile("3/12/tarvel.net"), docsMenu);
+    EXPECT_EQ(ReadFile("3/5/tarvel.net"), "0Another menu\t/a\th\t70\r\n");
+    EXPECT_FALSE(fs::exists("03"));
+    EXPECT_FALSE(fs::exists("4"));
+}
+
+// The window's own directory goes with the last window that uses it, also while a job still
+// waits for a server that says nothing; a bookmark set below it names no directory.
+TEST_F(MenuWindowTest, ABookmarkWindowsOwnDirectoryGoesWithItAndNoBookmarkNamesIt) {
+    MenuWindow &root = openRoot();
+    const auto open = [&](const std::string &line) -> MenuWindow & {
+        std::string text = line;
+        BookmarkItem bookmark;
+        ParseBookmarkLine(&bookmark, text);
+        SendMsg(root.handle(), UM_OPENBOOKMARK, reinterpret_cast<MsgParam>(&bookmark), 0);
+        return *newest();
+    };
+    const auto ownDirectories = [] {
+        int count = 0;
+        for (const auto &entry : fs::directory_iterator("."))
+            count += entry.path().filename().string().rfind("bookmark-", 0) == 0;
+        return count;
+    };
+
+    MenuWindow &marked = open("1Root\t\t127.0.0.1\t" + port() + "\t\t");
+    ASSERT_TRUE(ServeUntil([&] { return loaded(marked); }));
+    EXPECT_EQ(firstRows(marked, 13), firstRows(root, 13));
+    MenuWindow &docs = viewRow(marked, 12);
+    EXPECT_EQ(docs.state()->cachePath, marked.state()->cachePath + "12/");
+    command(docs, MenuWindow::CmdSetBookmark);
+    EXPECT_EQ(ReadFile(kBookmarkFileName), "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t\n");
+    // The window below keeps the directory for as long as it is open.
+    marked.frame()->close();
+    ServeMessagesFor(50);
+    EXPECT_EQ(ownDirectories(), 1);
+    docs.statusLine()->clear();
+    command(docs, MenuWindow::CmdRefresh);
+    ASSERT_TRUE(ServeUntil([&] { return loaded(docs); }));
+    EXPECT_EQ(rowsOf(docs)[0], "7Find");
+    docs.frame()->close();
+    ServeMessagesFor(50);
+    EXPECT_EQ(ownDirectories(), 0);
+
+    ScriptedPeer silent({peer::readLine(), peer::awaitClientClose(120000)});
+    MenuWindow &waiting =
+        open("1Docs\t/docs\t127.0.0.1\t" + std::to_string(silent.port()) + "\t\t");
+    ASSERT_TRUE(ServeUntil(
+        [&] { return waiting.statusLine()->text() == QStringLiteral("Loading Docs..."); }));
+    EXPECT_EQ(ownDirectories(), 1);
+    waiting.frame()->close();
+    EXPECT_TRUE(ServeUntil([] {
+        for (int i = 0; i < activeConnectionSlots; ++i)
+            if (connectionSlots[i].busy.load())
+                return false;
+        return true;
+    }));
+    ServeMessagesFor(100);
+    EXPECT_EQ(ownDirectories(), 0);
+}
+
+// Every file below a directory with its bytes, by its path inside it.
+std::map<std::string, std::string> treeOf(const fs::path &top) {
+    std::map<std::string, std::string> tree;
+    std::error_code ec;
+    for (const auto &entry : fs::recursive_directory_iterator(top, ec))
+        tree[fs::relative(entry.path(), top).string()] =
+            entry.is_regular_file() ? ReadFile(entry.path()) : "(directory)";
+    return tree;
+}
+
+// A bookmark set on Docs survives a Refresh in its window and the removal of any server: Goto
+// Bookmark shows Docs after each, and the cache of no other server is written. The other two
+// servers' caches hold a menu of their own at position 12, where a path that did not follow
+// the renumbering would lead.
+TEST_F(MenuWindowTest, ABookmarkShowsItsMenuAfterRefreshAndAfterRemovingAnyServer) {
+    struct Case {
+        const char *what;
+        int removedRow;   // the server removed in the server dialog, -1 for none
+        const char *path; // the bookmark's cache path afterwards
+        int connections;  // Goto, Refresh, Goto again
+    };
+    const Case cases[] = {
+        {"refresh only", -1, "1/12/", 1},
+        {"a server before it removed", 0, "0/12/", 1},
+        {"a server after it removed", 2, "1/12/", 1},
+        {"its own server removed", 1, "", 3},
+    };
+    const std::vector<std::string> others = {"zero.example", "two.example"}; // rows 0 and 2
+    const auto gotoFirstBookmark = [&](MenuWindow &from) -> MenuWindow * {
+        QTimer::singleShot(0, [] {
+            auto *dialog = dynamic_cast<BookmarkDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->actionButton()->click();
+        });
+        const int before = windowCount();
+        command(from, MenuWindow::CmdGotoBookmark);
+        if (windowCount() != before + 1)
+            return nullptr;
+        MenuWindow *marked = newest();
+        return ServeUntil([&] { return loaded(*marked); }) ? marked : nullptr;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir caseDir;
+        WriteFile(kServerFileName, "zero.example\xFE"
+                                   "0\n" +
+                                       serverName() + "\xFE" + "1\ntwo.example\xFE" + "2\n");
+        for (int n : {0, 2}) {
+            const std::string top = std::to_string(n) + "/";
+            std::string menu;
+            for (int i = 0; i < 12; ++i)
+                menu += "iother " + std::to_string(i) + "\t\tnull.host\t1\r\n";
+            fs::create_directories(top + "12");
+            WriteFile(top + "tarvel.net", menu + "1Other docs\t/docs\tother.example\t70\r\n");
+            WriteFile(top + "12/tarvel.net", "0Other of " + top + "\t/o\tother.example\t70\r\n");
+        }
+        MenuWindow &docs = viewRow(openRoot(serverName(), 1), 12);
+        const Rows docsRows = rowsOf(docs);
+        const std::string docsMenu = ReadFile("1/12/tarvel.net");
+        command(docs, MenuWindow::CmdSetBookmark);
+        area.closeAllSubWindows();
+        ServeMessagesFor(50);
+        std::map<std::string, std::map<std::string, std::string>> before;
+        for (const std::string &other : others)
+            before[other] = treeOf(std::to_string(ServerDirectoryNumber(other)));
+
+        if (c.removedRow >= 0) {
+            ServerDialog dialog;
+            dialog.serverList()->setCurrentRow(c.removedRow);
+            dialog.removeButton()->click();
+            dialog.cancelButton()->click();
+        }
+        EXPECT_EQ(ReadFile(kBookmarkFileName),
+                  "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t" + c.path + "\n");
+
+        const int connections = server.connections();
+        MenuWindow *from = MenuWindow::create(&area, QStringLiteral("from"));
+        MenuWindow *marked = gotoFirstBookmark(*from);
+        ASSERT_NE(marked, nullptr);
+        EXPECT_EQ(rowsOf(*marked), docsRows);
+        marked->statusLine()->clear();
+        command(*marked, MenuWindow::CmdRefresh);
+        ASSERT_TRUE(ServeUntil([&] { return loaded(*marked); }));
+        EXPECT_EQ(rowsOf(*marked), docsRows);
+        marked->frame()->close();
+        ServeMessagesFor(50);
+        marked = gotoFirstBookmark(*from);
+        ASSERT_NE(marked, nullptr);
+        EXPECT_EQ(marked->frame()->windowTitle(), QStringLiteral("Docs"));
+        EXPECT_EQ(rowsOf(*marked), docsRows);
+        EXPECT_EQ(server.connections(), connections + c.connections);
+        area.closeAllSubWindows();
+        ServeMessagesFor(50);
+
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            if (c.removedRow == static_cast<int>(2 * i))
+                continue; // gone, with its cache
+            const std::string &other = others[i];
+            EXPECT_EQ(treeOf(std::to_string(ServerDirectoryNumber(other))), before[other]) << other;
+        }
+        if (*c.path) {
+            EXPECT_EQ(ReadFile(std::string(c.path) + "tarvel.net"), docsMenu);
+        }
+        for (const auto &entry : fs::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().rfind("bookmark-", 0), std::string::npos);
+        EXPECT_TRUE(boxes.empty());
+    }
 }
 
 TEST_F(MenuWindowTest, ClosingEmptiesTheCacheDirectoryOnlyWhenRemoveListIsOne) {

@@ -1,5 +1,6 @@
 #include "shell/ServerDialog.h"
 
+#include "menuwin/BookmarkFile.h"
 #include "shell/ActivityLog.h"
 #include "shell/Settings.h"
 #include "shell/UiSeams.h"
@@ -405,6 +406,35 @@ TEST_F(ServerDialogTest, AServerFileThatCannotBeWrittenIsReportedAndKept) {
     EXPECT_EQ(ReadFile(kServerFileName), before);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(cacheOwner(i), "s" + std::to_string(i));
+}
+
+// The bookmarks' cache paths follow the directories in the same step: when they cannot, the
+// server stays, with every cache and every bookmark as it was.
+TEST_F(ServerDialogTest, ABookmarkFileThatCannotBeWrittenKeepsTheServerAndEveryCache) {
+    fiveServers();
+    const std::string servers = ReadFile(kServerFileName);
+    const std::string bookmarks = "1Menu\t/m\ts3\t70\t\t3/0/\n";
+    WriteFile(kBookmarkFileName, bookmarks);
+    ServerDialog dialog;
+    dialog.serverList()->setCurrentRow(1);
+    {
+        FileSizeLimit full;
+        dialog.removeButton()->click();
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The server was not removed: the bookmark file tarvel.bmk, whose "
+                           "cache paths follow the cache directories, could not be written.");
+    EXPECT_EQ(icons[0], QMessageBox::Warning);
+    EXPECT_EQ(rows(dialog), (QStringList{"s0", "s1", "s2", "s3", "s4"}));
+    EXPECT_EQ(ReadFile(kServerFileName), servers);
+    EXPECT_EQ(ReadFile(kBookmarkFileName), bookmarks);
+    expectFileAndCacheAgree();
+
+    dialog.serverList()->setCurrentRow(1);
+    dialog.removeButton()->click();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(ReadFile(kBookmarkFileName), "1Menu\t/m\ts3\t70\t\t2/0/\n");
+    expectFileAndCacheAgree();
 }
 
 TEST_F(ServerDialogTest, HelpShowsPanel104) {

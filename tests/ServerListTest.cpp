@@ -1,5 +1,6 @@
 #include "shell/ServerList.h"
 
+#include "menuwin/BookmarkFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,27 @@ void expectFileAndCacheAgree() {
             continue;
         EXPECT_EQ(ServerDirectoryNumber(entry.name), entry.number) << entry.name;
         EXPECT_EQ(cacheOwner(entry.number), entry.name);
+    }
+}
+
+// One bookmark per server s0..s4, each on a menu in its server's cache ("i/3/").
+std::string bookmarksOfFiveServers() {
+    std::string file;
+    for (int i = 0; i < 5; ++i)
+        file += "1Menu\t/m\ts" + std::to_string(i) + "\t70\t\t" + std::to_string(i) + "/3/\n";
+    return file;
+}
+
+// Every bookmark of those names the cache of its own server as the file numbers it now, and
+// the bookmark of a server that is gone names none.
+void expectBookmarksFollowTheirServers() {
+    std::string bytes = ReadFile(kBookmarkFileName);
+    for (std::size_t at = 0, end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = bytes.substr(at, end - at);
+        const std::string host = line.substr(9, 2);
+        const long number = ServerDirectoryNumber(host);
+        const std::string path = line.substr(line.rfind('\t') + 1);
+        EXPECT_EQ(path, number < 0 ? "" : std::to_string(number) + "/3/") << line;
     }
 }
 
@@ -248,6 +270,73 @@ TEST_F(ServerListTest, RemoveDeletesTheServersOwnNumberNotItsPosition) {
     expectFileAndCacheAgree();
 }
 
+// The paths follow the directories, byte for byte otherwise: the bookmark file is read in
+// pieces of 4095 characters, and each piece that ends a line is a bookmark to renumber.
+TEST_F(ServerListTest, RemoveRenumbersTheBookmarksCachePathsAndKeepsEveryOtherByte) {
+    std::vector<ServerEntry> entries = fiveServers();
+    const std::string longDisplay(5000, 'x');
+    const std::string before = "1A\t/a\ts0\t70\t\t0/3/\n"
+                               "1B\t/b\ts2\t70\t+\t2/3/\r\n"
+                               "1C\t/c\ts3\t70\t\t3/3/1/\n"
+                               "1D\t/d\ts4\t7070\t\t4/\textra\n"
+                               "\t/e\ts4\t70\t\t4/0/\n"
+                               "1F\t/f\th\t70\t\t04/1/\n"
+                               "1G\t/g\th\t70\t\t7/1/\n"
+                               "1I\t/i\th\t70\t \t \n"
+                               "short\n"
+                               "\n"
+                               "1" +
+                               longDisplay + "\t/l\ts3\t70\t\t3/1/\n" + "1H\t/h\ts3\t70\t\t3/";
+    const std::string after = "1A\t/a\ts0\t70\t\t0/3/\n"
+                              "1B\t/b\ts2\t70\t+\t\r\n"
+                              "1C\t/c\ts3\t70\t\t2/3/1/\n"
+                              "1D\t/d\ts4\t7070\t\t3/\textra\n"
+                              "\t/e\ts4\t70\t\t3/0/\n"
+                              "1F\t/f\th\t70\t\t04/1/\n"
+                              "1G\t/g\th\t70\t\t7/1/\n"
+                              "1I\t/i\th\t70\t \t \n"
+                              "short\n"
+                              "\n"
+                              "1" +
+                              longDisplay + "\t/l\ts3\t70\t\t2/1/\n" + "1H\t/h\ts3\t70\t\t2/";
+    WriteFile(kBookmarkFileName, before);
+    ASSERT_TRUE(RemoveServer(entries, 2));
+    EXPECT_EQ(ReadFile(kBookmarkFileName), after);
+    EXPECT_EQ(cacheOwner(2), "s3");
+
+    // Without a bookmark file there is nothing to renumber, and none is made.
+    fs::remove(kBookmarkFileName);
+    ASSERT_TRUE(RemoveServer(entries, 0));
+    EXPECT_FALSE(fs::exists(kBookmarkFileName));
+}
+
+// Neither file is changed unless both can be: a bookmark file that cannot be written keeps
+// the server and its cache; a server file that cannot be written puts the bookmarks back.
+TEST_F(ServerListTest, RemoveChangesNothingWhenTheBookmarkFileOrTheServerFileCannotBeWritten) {
+    std::vector<ServerEntry> entries = fiveServers();
+    const std::string servers = ReadFile(kServerFileName);
+    const std::string bookmarks = bookmarksOfFiveServers();
+    WriteFile(kBookmarkFileName, bookmarks);
+    RemoveOutcome outcome;
+    {
+        FileSizeLimit full;
+        outcome = RemoveServer(entries, 1);
+    }
+    EXPECT_EQ(outcome.status, RemoveOutcome::BookmarksNotWritten);
+
+    fs::create_directory(std::string(kServerFileName) + ".new"); // no file can be made there
+    outcome = RemoveServer(entries, 1);
+    EXPECT_EQ(outcome.status, RemoveOutcome::FileNotWritten);
+
+    EXPECT_EQ(ReadFile(kServerFileName), servers);
+    EXPECT_EQ(ReadFile(kBookmarkFileName), bookmarks);
+    EXPECT_EQ(entries.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cacheOwner(i), "s" + std::to_string(i));
+    for (const auto &entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().rfind("tarvel.bmk.", 0), std::string::npos);
+}
+
 TEST_F(ServerListTest, FailedWritesKeepTheOldFileAndEveryCache) {
     std::vector<ServerEntry> entries = fiveServers();
     const std::string before = ReadFile(kServerFileName);
@@ -326,6 +415,7 @@ TEST_F(ServerListTest, ARenameThatFailsStopsTheRenumberingAndTheFileFollowsTheCa
         SCOPED_TRACE(c.what);
         TempDir caseDir;
         std::vector<ServerEntry> entries = fiveServers();
+        WriteFile(kBookmarkFileName, bookmarksOfFiveServers());
         if (c.setUp)
             c.setUp();
         RenameRecorder recorder;
@@ -334,6 +424,7 @@ TEST_F(ServerListTest, ARenameThatFailsStopsTheRenumberingAndTheFileFollowsTheCa
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.stoppedAt, c.stoppedAt);
         EXPECT_TRUE(outcome.fileWritten);
+        EXPECT_TRUE(outcome.bookmarksWritten);
         EXPECT_EQ(recorder.renames, c.renames);
         EXPECT_EQ(ReadFile(kServerFileName), c.file);
         EXPECT_EQ(entries.size(), 4u);
@@ -341,6 +432,7 @@ TEST_F(ServerListTest, ARenameThatFailsStopsTheRenumberingAndTheFileFollowsTheCa
             EXPECT_EQ(ServerDirectoryNumber(entry.name), entry.number) << entry.name;
             EXPECT_EQ(cacheOwner(entry.number), entry.name == c.cacheless ? "(none)" : entry.name);
         }
+        expectBookmarksFollowTheirServers();
     }
 }
 

@@ -2,14 +2,19 @@
 // pieces and as whole lines. Every record must keep its fields within their widths, and the
 // line written back for a record must read back as the same bookmark. The whole file goes
 // through the round trip a deletion makes of it too (read in pieces, every record written
-// back, read again): the rewritten file must hold as many bookmarks, the same ones.
+// back, read again): the rewritten file must hold as many bookmarks, the same ones. And the
+// renumbering that removing a server makes of the file's cache paths must leave every
+// bookmark as it was but for its path, which may only lose its server or take the next lower
+// number.
 
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "gopher/GopherItem.h"
 #include "gopher/MenuLine.h"
+#include "menuwin/BookmarkFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,9 +44,10 @@ void checkLine(std::string &line) {
     const std::string written = FormatBookmarkLine(record, record.view(GopherItem::CacheDir));
     FUZZ_CHECK(!written.empty() && written.back() == '\n');
     FUZZ_CHECK(std::count(written.begin(), written.end(), '\n') == 1);
-    // A line with all six fields and a real type reads back as the same bookmark; with fields
-    // missing, the empty ones come back as blanks, as they do from any bookmark file.
-    if (std::count(raw.begin(), raw.end(), '\t') < 5 || raw[0] == '\t')
+    // A line with all six fields reads back as the same bookmark, also one that begins with a
+    // TAB and so has no type; with fields missing, the empty ones come back as blanks, as they
+    // do from any bookmark file.
+    if (std::count(raw.begin(), raw.end(), '\t') < 5)
         return;
     std::string again = written;
     StripLineEnd(again);
@@ -80,13 +86,43 @@ void checkFileRoundTrip(const std::string &bytes) {
         return once;
     }());
     FUZZ_CHECK(settled.size() == again.size());
-    for (std::size_t i = 0; i < again.size(); ++i) {
-        // A line that begins with a TAB has no type: its fields move along with every
-        // rewrite, as the line check above allows.
-        if (again[i].view(GopherItem::Type) == "\t")
-            continue;
+    for (std::size_t i = 0; i < again.size(); ++i)
         for (const GopherItem::Field f : kKeptFields)
             FUZZ_CHECK(settled[i].view(f) == again[i].view(f));
+}
+
+// The number a path begins with and how many digits it takes; -1 for none.
+long leadingNumber(std::string_view path, std::size_t &digits) {
+    long number = -1;
+    const auto [end, error] = std::from_chars(path.data(), path.data() + path.size(), number);
+    digits = static_cast<std::size_t>(end - path.data());
+    return error == std::errc() && number >= 0 ? number : -1;
+}
+
+void checkRenumbering(const std::string &bytes, long removed, long movedUpTo) {
+    const std::vector<BookmarkItem> before = loadFile(bytes);
+    const std::vector<BookmarkItem> after =
+        loadFile(RenumberBookmarkPaths(bytes, removed, movedUpTo));
+    FUZZ_CHECK(after.size() == before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        for (int f = 0; f < GopherItem::CacheDir; ++f)
+            FUZZ_CHECK(after[i].view(GopherItem::Field(f)) == before[i].view(GopherItem::Field(f)));
+        const std::string_view old = before[i].view(GopherItem::CacheDir);
+        const std::string_view now = after[i].view(GopherItem::CacheDir);
+        if (now == old)
+            continue;
+        std::size_t oldDigits = 0, nowDigits = 0;
+        const long number = leadingNumber(old, oldDigits);
+        if (now.empty()) {
+            FUZZ_CHECK(number == removed);
+            continue;
+        }
+        FUZZ_CHECK(number > removed && number <= movedUpTo);
+        FUZZ_CHECK(leadingNumber(now, nowDigits) == number - 1);
+        // The rest of the path stays; cut to its width, one of the two may show more of it.
+        const std::string_view oldRest = old.substr(oldDigits), nowRest = now.substr(nowDigits);
+        const std::size_t common = std::min(oldRest.size(), nowRest.size());
+        FUZZ_CHECK(oldRest.substr(0, common) == nowRest.substr(0, common));
     }
 }
 
@@ -103,5 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         });
     ForEachLine(bytes, ReadWholeLine, [](std::string &line) { checkLine(line); });
     checkFileRoundTrip(bytes);
+    if (size > 0)
+        checkRenumbering(bytes, data[0] % 6, data[0] % 6 + data[0] / 6 % 6);
     return 0;
 }
