@@ -274,18 +274,22 @@ TEST_F(RequestRefusalTest, EveryJobThatWouldSendTheSelectorRefusesIt) {
     EXPECT_TRUE(boxes.empty());
 }
 
-// A bookmark window lists its cache directory and, when that is empty, asks its host for the
-// root menu: the bookmarked item's own selector, NUL and all, is never sent.
+// A bookmark window fetches its own item: when that item's selector holds a NUL, the window
+// says why it sends nothing, and the server is never reached.
 TEST_F(RequestRefusalTest, ABookmarkNeverSendsItsItemsSelector) {
-    ScriptedPeer server(ScriptedPeer::chunks({"iRoot\t\th\t70\r\n.\r\n"}));
+    Recorder target;
     MenuWindow &root = openRoot("iRoot\t\th\t70\r\n");
     fs::create_directories("3/0");
-    std::string line = "1Docs\tsel\0X\t127.0.0.1\t"s + std::to_string(server.port()) + "\t\t3/0/";
+    std::string line =
+        "1Docs\tsel\0X\t127.0.0.1\t"s + std::to_string(target.peer.port()) + "\t\t3/0/";
     BookmarkItem bookmark;
     ParseBookmarkLine(&bookmark, line);
     SendMsg(root.handle(), UM_OPENBOOKMARK, PointerParam(&bookmark), 0);
-    ASSERT_TRUE(ServeUntil([&] { return server.finished(); }));
-    EXPECT_EQ(server.finish(), std::vector<std::string>{"\r\n"});
+    MenuWindow *window = newest();
+    ASSERT_NE(window, &root);
+    ASSERT_TRUE(ServeUntil([&] { return window->statusLine()->text().toStdString() == kRefusal; }));
+    EXPECT_EQ(window->items()->rowCount(), 0);
+    EXPECT_FALSE(target.reached());
 }
 
 } // namespace
