@@ -41,6 +41,7 @@ namespace {
 using bench::Clock;
 using bench::median;
 using bench::seconds;
+using bench::statusBytes;
 using bench::timeCommand;
 constexpr std::size_t kTextSize = 20u << 20;
 
@@ -149,17 +150,6 @@ Opening open(int port) {
     state->articleFile = "1/0.art";
     state->item.assign({"0", "Big text", "/big.txt", "127.0.0.1", std::to_string(port)});
     return timeLoad(window.view, [state] { FetchArticle(state); });
-}
-
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
-long statusBytes(const char *key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.compare(0, length, key) == 0 && line[length] == ':')
-            return std::atol(line.c_str() + length + 1) * 1024;
-    return -1;
 }
 
 // The child's part: shows `file` in a view as the article job does once the file is there,

@@ -1,6 +1,7 @@
 #pragma once
 
-// What the benchmarks share: timing a peer as a whole process, and the median of runs.
+// What the benchmarks share: timing a peer as a whole process, the median of runs, and the
+// process's own memory.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,6 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 extern char **environ;
@@ -45,6 +50,17 @@ inline double median(std::vector<double> v) {
         return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+inline long statusBytes(const char *key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(key);
+    while (std::getline(status, line))
+        if (line.compare(0, length, key) == 0 && line[length] == ':')
+            return std::atol(line.c_str() + length + 1) * 1024;
+    return -1;
 }
 
 } // namespace bench

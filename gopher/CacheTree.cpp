@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 
@@ -46,16 +45,8 @@ void removeDirectory(const std::string &path) {
     LogMessage("Deleting directory:%s : rc=%d", path.c_str(), rc);
 }
 
-// The position a child directory's name stands for, -1 for any other name.
-long positionOf(const std::string &name) {
-    long position = -1;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), position);
-    return error == std::errc() && end == name.data() + name.size() ? position : -1;
-}
-
-// Deletes everything below `dir`; with `keep`, the directories right below it are emptied
-// but stay, and their positions are added to `keep`.
-void purge(const std::string &dir, std::vector<long> *keep) {
+// Deletes everything below `dir`. A directory that is not there has nothing to delete.
+void purge(const std::string &dir) {
     std::error_code ec;
     for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
@@ -65,27 +56,13 @@ void purge(const std::string &dir, std::vector<long> *keep) {
             std::remove(path.c_str());
             continue;
         }
-        purge(path + "/", nullptr);
-        const long position = keep ? positionOf(name) : -1;
-        if (position >= 0)
-            keep->push_back(position);
-        else
-            removeDirectory(path);
+        purge(path + "/");
+        removeDirectory(path);
     }
 }
 
 } // namespace
 
 void PurgeDirectory(const std::string &dir) {
-    purge(dir, nullptr);
-}
-
-std::vector<long> PurgeKeepingChildDirectories(const std::string &dir) {
-    std::vector<long> kept;
-    purge(dir, &kept);
-    return kept;
-}
-
-void RemoveChildDirectory(const std::string &dir, long position) {
-    removeDirectory(dir + std::to_string(position));
+    purge(dir);
 }

@@ -7,10 +7,10 @@
 // Layout under a window's directory D (numbers each followed by "/", e.g. "3/12/"):
 // "tarvel.net" its menu; k/ the directory of the child window of the item at position k
 // (types 1 and 7); k.art the document at position k; k.sch the results of the index search
-// at position k.
+// at position k. A child's directory is made when something is first stored in it, so every
+// reader and purger takes a missing directory for an empty one.
 
 #include <string>
-#include <vector>
 
 constexpr const char *kMenuFileName = "tarvel.net";
 
@@ -30,21 +30,12 @@ std::string ArticleFilePath(const std::string &dir, long position);
 // directory, so "3/4/" has "3/4.sch".
 std::string SearchFilePath(const std::string &dir);
 
-// Creates the directories a file is to be stored in, when they are missing: a refresh
-// further up the tree may have purged them while a window below was still open.
+// Creates the directories a file is to be stored in, when they are missing: a child
+// window's directory is not made before its first file, and a refresh further up the tree
+// may have purged it while a window below was still open.
 void EnsureCacheDirectoryOf(const std::string &filePath);
 
-// Deletes everything below `dir` (a path ending in "/"); `dir` itself stays. Names with a
-// dot are the cache's files, names without one its directories.
+// Deletes everything below `dir` (a path ending in "/"); `dir` itself stays, and a `dir`
+// that was never made is left alone. Names with a dot are the cache's files, names without
+// one its directories.
 void PurgeDirectory(const std::string &dir);
-
-// Empties `dir` as PurgeDirectory does, except that its own child directories stay (empty):
-// a refresh lists the menu again at once and makes most of them anew, and on some disks
-// removing and making thousands of directories costs far more than all the rest of it.
-// Returns the positions whose directories were kept; the refresh removes those that its
-// new menu does not need.
-std::vector<long> PurgeKeepingChildDirectories(const std::string &dir);
-
-// Removes the child directory of `position` in `dir` (empty by then), logged as PurgeDirectory
-// logs a removed directory.
-void RemoveChildDirectory(const std::string &dir, long position);

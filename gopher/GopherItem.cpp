@@ -1,6 +1,7 @@
 #include "gopher/GopherItem.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -39,25 +40,71 @@ std::string_view CutOnWholeCharacter(std::string_view text, std::size_t limit) {
 }
 
 GopherItem::GopherItem() {
-    assign({});
+    makeEmpty();
+}
+
+GopherItem::GopherItem(const GopherItem &other)
+    : icon(other.icon)
+    , next(other.next)
+    , start_(other.start_) {
+    if (other.text_) {
+        text_ = std::make_unique_for_overwrite<char[]>(start_[FieldCount]);
+        std::memcpy(text_.get(), other.text_.get(), start_[FieldCount]);
+    }
+}
+
+GopherItem &GopherItem::operator=(const GopherItem &other) {
+    if (this != &other)
+        *this = GopherItem(other);
+    return *this;
+}
+
+GopherItem::GopherItem(GopherItem &&other) noexcept
+    : icon(other.icon)
+    , next(other.next)
+    , text_(std::move(other.text_))
+    , start_(other.start_) {
+    other.makeEmpty();
+}
+
+GopherItem &GopherItem::operator=(GopherItem &&other) noexcept {
+    if (this != &other) {
+        icon = other.icon;
+        next = other.next;
+        text_ = std::move(other.text_);
+        start_ = other.start_;
+        other.makeEmpty();
+    }
+    return *this;
+}
+
+void GopherItem::makeEmpty() {
+    text_.reset();
+    for (int f = 0; f <= FieldCount; ++f)
+        start_[f] = static_cast<std::uint16_t>(f);
 }
 
 std::string_view GopherItem::view(Field f) const {
-    const std::size_t end = f + 1 < FieldCount ? start_[f + 1] - 1 : text_.size() - 1;
-    return std::string_view(text_).substr(start_[f], end - start_[f]);
+    return std::string_view(text() + start_[f], start_[f + 1] - start_[f] - 1);
 }
 
 void GopherItem::assign(const std::array<std::string_view, FieldCount> &fields) {
+    std::array<std::string_view, FieldCount> cut;
     std::size_t total = 0;
-    for (int f = 0; f < FieldCount; ++f)
-        total += CutOnWholeCharacter(fields[f], kWidth[f] - 1).size() + 1;
-    std::string text;
-    text.reserve(total);
     for (int f = 0; f < FieldCount; ++f) {
-        start_[f] = static_cast<std::uint16_t>(text.size());
-        text.append(CutOnWholeCharacter(fields[f], kWidth[f] - 1));
-        text.push_back('\0');
+        cut[f] = CutOnWholeCharacter(fields[f], kWidth[f] - 1);
+        total += cut[f].size() + 1;
     }
+    auto text = std::make_unique_for_overwrite<char[]>(total);
+    std::size_t at = 0;
+    for (int f = 0; f < FieldCount; ++f) {
+        start_[f] = static_cast<std::uint16_t>(at);
+        if (!cut[f].empty())
+            std::memcpy(text.get() + at, cut[f].data(), cut[f].size());
+        at += cut[f].size();
+        text[at++] = '\0';
+    }
+    start_[FieldCount] = static_cast<std::uint16_t>(at);
     text_ = std::move(text);
 }
 

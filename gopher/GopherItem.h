@@ -6,10 +6,11 @@
 //
 // The fields keep their historical widths (a display string of at most 255 bytes, a host
 // of at most 79, ...), which decide what is shown and sent; the texts themselves share one
-// small allocation, so a menu of many thousand items stays small.
+// small allocation (none for an empty record), so a menu of many thousand items stays small.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,14 @@ public:
     static constexpr std::array<int, FieldCount> kWidth = {2, 256, 256, 80, 20, 10, 256};
 
     GopherItem();
+    GopherItem(const GopherItem &other);
+    GopherItem &operator=(const GopherItem &other);
+    // A record moved from is left with every field empty.
+    GopherItem(GopherItem &&other) noexcept;
+    GopherItem &operator=(GopherItem &&other) noexcept;
+    ~GopherItem() = default;
 
-    const char *field(Field f) const { return text_.data() + start_[f]; }
+    const char *field(Field f) const { return text() + start_[f]; }
     std::string_view view(Field f) const;
 
     const char *type() const { return field(Type); }
@@ -45,8 +52,17 @@ public:
     GopherItem *next = nullptr;
 
 protected:
-    std::string text_;                            // the fields, each NUL-terminated
-    std::array<std::uint16_t, FieldCount> start_; // where each field begins in text_
+    // The text of a record whose fields are all empty, a NUL for each: a batch of many
+    // thousand records is allocated empty and needs no text of its own until it is filled.
+    static constexpr char kEmptyFields[FieldCount] = {};
+
+    const char *text() const { return text_ ? text_.get() : kEmptyFields; }
+    void makeEmpty();
+
+    // The fields, each NUL-terminated; null while every field is empty.
+    std::unique_ptr<char[]> text_;
+    // Where each field begins in the text; the last entry is the text's size.
+    std::array<std::uint16_t, FieldCount + 1> start_;
 };
 
 // A bookmarked menu: the item plus the cache directory of the window it was set in.

@@ -13,15 +13,12 @@
 #include "transport/ReceiveRoutines.h"
 #include "transport/SocketOps.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -52,21 +49,6 @@ void statusCount(const MenuWindowState &state, long count) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "Loading data... %ld", count);
     ReportStatus(state, buffer);
-}
-
-// An existing directory stays as it is. A closed window's close may purge its tree at any
-// moment; it sets the flag before it purges, so a directory made before the flag was set
-// is purged there, and one made after is taken away here.
-void makeChildDirectory(const MenuWindowState &state, long position) {
-    if (state.closed.isSet())
-        return;
-    const std::string path = state.cachePath + std::to_string(position);
-    if (::mkdir(path.c_str(), 0777) == 0 && state.closed.isSet())
-        ::rmdir(path.c_str());
-}
-
-bool hasChildMenu(const GopherItem &item) {
-    return item.typeChar() == '1' || item.typeChar() == '7';
 }
 
 // Reads the menu file's item lines in order, while `visit` returns true; lines of three
@@ -148,11 +130,10 @@ void forgetIfCut(MenuFetch outcome, const std::string &path) {
         std::remove(path.c_str());
 }
 
-// Parses the file's item lines into the chain; returns how many records were filled, and
-// adds the positions that got a child directory to `childMenus`. A search window lists
-// only the text items among its results. Stops when the window closes.
-long parseInto(const MenuWindowState &state, const std::string &path, GopherItem *record,
-               std::vector<long> &childMenus) {
+// Parses the file's item lines into the chain; returns how many records were filled. A
+// search window lists only the text items among its results. Stops when the window closes.
+// The items' child windows get their directories only when something is stored there.
+long parseInto(const MenuWindowState &state, const std::string &path, GopherItem *record) {
     long position = 0;
     long filled = 0;
     forEachItemLine(path, [&](std::string &line) {
@@ -160,13 +141,8 @@ long parseInto(const MenuWindowState &state, const std::string &path, GopherItem
             return false;
         statusCount(state, position + 1);
         if (!state.searchWindow || line[0] == '0') {
-            GopherItem *filledRecord = record;
             record = ParseMenuLine(record, line);
             ++filled;
-            if (!state.searchWindow && hasChildMenu(*filledRecord)) {
-                makeChildDirectory(state, position);
-                childMenus.push_back(position);
-            }
         }
         ++position;
         return record != nullptr;
@@ -175,32 +151,17 @@ long parseInto(const MenuWindowState &state, const std::string &path, GopherItem
 }
 
 // Lists the menu file in the window: counts its item lines, parses them into a batch that
-// the job owns, and hands the batch to the list in one insertion. Returns the positions
-// that have a child directory, in order.
-std::vector<long> listMenuFile(const MenuWindowState &state, const std::string &path,
-                               bool logCount) {
-    std::vector<long> childMenus;
+// the job owns, and hands the batch to the list in one insertion.
+void listMenuFile(const MenuWindowState &state, const std::string &path, bool logCount) {
     const long count = countItemLines(path);
     if (logCount)
         LogMessage("PopulateClientWindow:Allocating %ld records", count);
     const ItemBatch batch = MakeItemBatch(count);
     if (!batch.records)
-        return childMenus;
-    const long filled = parseInto(state, path, batch.records.get(), childMenus);
+        return;
+    const long filled = parseInto(state, path, batch.records.get());
     if (!state.closed.isSet())
         InsertItemBatch(state.itemList, batch, static_cast<int>(filled));
-    return childMenus;
-}
-
-// After a refresh, the kept child directories that no item of the new menu needs go, so the
-// tree ends as a full purge and the new listing would leave it.
-void removeUnneeded(const MenuWindowState &state, const std::vector<long> &kept,
-                    const std::vector<long> &childMenus) {
-    if (state.closed.isSet())
-        return;
-    for (const long position : kept)
-        if (!std::binary_search(childMenus.begin(), childMenus.end(), position))
-            RemoveChildDirectory(state.cachePath, position);
 }
 
 // The end of a loading job: the list is free again, and an open window shows the result.
@@ -236,7 +197,6 @@ struct Attempt {
 Attempt fetchInto(int slot, const MenuRequest &r, const WindowHandle &window,
                   const CloseFlag &closed) {
     Attempt a;
-    EnsureCacheDirectoryOf(r.path);
     const int opened = NetOpenConnection(slot, PortFromText(r.port), r.host);
     if (opened != 0) {
         a.failure = OpenFailureText(opened, r.host, r.port);
@@ -244,6 +204,9 @@ Attempt fetchInto(int slot, const MenuRequest &r, const WindowHandle &window,
     }
     if (closed.isSet())
         return a;
+    // A window's directory is made by the first file stored in it, not when its parent
+    // listed it: most of a large menu's submenus are never opened.
+    EnsureCacheDirectoryOf(r.path);
     char text[600];
     std::snprintf(text, sizeof text, "Loading %s...", r.name);
     SendMsg(window, UM_STATUS, TextParam(text), 0);
@@ -334,16 +297,14 @@ void RefreshClientWindow(std::shared_ptr<MenuWindowState> state) {
         return;
     const std::string path = MenuFilePath(state->cachePath);
     ReportStatus(*state, "Purging existing data...");
-    const std::vector<long> kept = PurgeKeepingChildDirectories(state->cachePath);
+    PurgeDirectory(state->cachePath);
     RemoveAllItemRecords(state->itemList);
     const MenuSource source = sourceOf(*state);
-    std::vector<long> childMenus;
     const MenuFetch outcome =
         FetchMenuFile(true, state->client, state->closed, path, source.port.c_str(),
                       {source.selector, std::nullopt}, source.host.c_str(), source.name.c_str());
     if (hasReply(outcome))
-        childMenus = listMenuFile(*state, path, false);
-    removeUnneeded(*state, kept, childMenus);
+        listMenuFile(*state, path, false);
     forgetIfCut(outcome, path);
     finishLoading(*state, outcome, source);
 }

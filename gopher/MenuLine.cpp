@@ -59,16 +59,25 @@ recordFields(std::string &line, std::array<std::string_view, GopherItem::FieldCo
     return split;
 }
 
+// Gathers the bytes in a small buffer and appends them to the line a buffer at a time: a
+// large menu is read twice, and a string growing by single bytes made the most of that time.
 bool readPiece(FILE *file, std::string &line, std::size_t limit) {
     line.clear();
+    char buffer[256];
+    std::size_t used = 0;
     flockfile(file);
     int c;
-    while (line.size() < limit && (c = getc_unlocked(file)) != EOF) {
-        line.push_back(static_cast<char>(c));
+    while (line.size() + used < limit && (c = getc_unlocked(file)) != EOF) {
+        buffer[used++] = static_cast<char>(c);
         if (c == '\n')
             break;
+        if (used == sizeof buffer) {
+            line.append(buffer, used);
+            used = 0;
+        }
     }
     funlockfile(file);
+    line.append(buffer, used);
     return !line.empty();
 }
 

@@ -1,5 +1,6 @@
 #include "jobs/UuencodedFetch.h"
 
+#include "gopher/CacheTree.h"
 #include "gopher/ServerName.h"
 #include "jobs/ExternalPrograms.h"
 #include "jobs/JobReports.h"
@@ -140,6 +141,9 @@ void FetchUuencoded(std::shared_ptr<const TransferJob> job) {
     if (slot < 0)
         return; // the status line names the failure
     const std::string fileName = UuencodedFileName(job->state->cachePath);
+    // A refresh further up may have taken the directory beside the window's; it is made again
+    // as a menu's or a document's would be.
+    EnsureCacheDirectoryOf(fileName);
     const FileRemovedOnThrow removed(fileName);
     JobStatus(*job, JobText("Fetching UUEDNCODED file %s...", fileName));
     const int fetched = NetFetchText(job->state->client, slot,

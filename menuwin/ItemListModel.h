@@ -72,10 +72,12 @@ public:
     void invalidateItemRecords();
 
     std::shared_ptr<const Record> record(int row) const {
-        return row >= 0 && row < rowCount() ? rows_[row] : nullptr;
+        if (row < 0 || row >= rowCount())
+            return nullptr;
+        return std::shared_ptr<const Record>(batchOf(rows_[row])->records, rows_[row]);
     }
     const GopherItem *recordAt(int row) const override {
-        return row >= 0 && row < rowCount() ? rows_[row].get() : nullptr;
+        return row >= 0 && row < rowCount() ? rows_[row] : nullptr;
     }
     std::shared_ptr<const GopherItem> sharedRecord(int row) const override { return record(row); }
     int rowOf(const GopherItem *item) const override;
@@ -92,7 +94,9 @@ private:
     const Batch *batchOf(const Record *record) const;
 
     std::vector<Batch> batches_; // every batch allocated since the last removal
-    std::vector<std::shared_ptr<Record>> rows_;
+    // The rows' records; each lies in one of the batches, which own them. A large menu has
+    // many rows and one batch, so a row takes no share of its own until one is asked for.
+    std::vector<Record *> rows_;
 };
 
 class ItemListModel : public RecordTableModel<GopherItem>, public MessageTarget {
@@ -158,7 +162,7 @@ int RecordTableModel<Record>::insertItemRecords(Record *first, int count) {
     const int row = static_cast<int>(rows_.size());
     beginInsertRows({}, row, row + count - 1);
     for (int i = 0; i < count; ++i)
-        rows_.emplace_back(batch->records, first + i); // shares the batch's ownership
+        rows_.push_back(first + i);
     endInsertRows();
     return count;
 }
@@ -180,7 +184,7 @@ void RecordTableModel<Record>::invalidateItemRecords() {
 template <class Record>
 int RecordTableModel<Record>::rowOf(const GopherItem *item) const {
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].get() == item)
+        if (rows_[i] == item)
             return static_cast<int>(i);
     return -1;
 }

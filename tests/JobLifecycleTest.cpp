@@ -258,7 +258,7 @@ TEST(JobLifecycleTest, AReplyThatStallsKeepsWhatArrived) {
     EXPECT_EQ(window.texts(), (std::vector<std::string>{"0First", "1Second"}));
     // Listed, but not cached as if it were the whole menu.
     EXPECT_FALSE(fs::exists("3/tarvel.net"));
-    EXPECT_TRUE(fs::is_directory("3/1"));
+    EXPECT_FALSE(fs::exists("3/1")); // nothing is stored for the submenu before it is opened
     // The list is not the whole menu, and the status line must not read as if it were.
     EXPECT_EQ(window.statusLine, "Reply from " + hostAt(peer->port()) + " broken off");
     EXPECT_EQ(freeSlots(), activeConnectionSlots.load());

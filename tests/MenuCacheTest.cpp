@@ -34,6 +34,15 @@ void refresh(TestMenuWindow &window) {
     RunJobServingMessages([&] { RefreshClientWindow(window.state); });
 }
 
+// The names in a directory, sorted.
+std::vector<std::string> entriesOf(const fs::path &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class MenuCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,10 +69,8 @@ TEST_F(MenuCacheTest, RootMenuIsFetchedOnceCachedAndListed) {
     const Rows rows = window.texts();
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(Rows(rows.begin(), rows.begin() + 3), (Rows{"0Read me", "1Docs", "7Find"}));
-    // Only menus and searches get a directory for their child window.
-    EXPECT_FALSE(fs::exists("3/0"));
-    EXPECT_TRUE(fs::is_directory("3/1"));
-    EXPECT_TRUE(fs::is_directory("3/2"));
+    // No child window has a directory before something is stored in it.
+    EXPECT_EQ(entriesOf("3"), (Rows{"tarvel.net"}));
     EXPECT_EQ(window.statusLine, "Information Loaded OK");
     EXPECT_EQ(window.state->busy.load(), 0);
     EXPECT_EQ(frame.title, "Tarvel for OS/2 - " + root());
@@ -80,12 +87,47 @@ TEST_F(MenuCacheTest, ChildMenuComesFromItsParentItem) {
     SetShortText(rootWindow.state->hostName, root());
     populate(rootWindow);
 
+    ASSERT_FALSE(fs::exists("3/1"));
     TestMenuWindow child("3/1/");
     child.state->parentItem = rootWindow.list.record(1);
     populate(child);
-    EXPECT_TRUE(fs::exists("3/1/tarvel.net"));
+    EXPECT_EQ(entriesOf("3/1"), (Rows{"tarvel.net"}));
     ASSERT_FALSE(child.texts().empty());
     EXPECT_EQ(child.texts()[0], "0Inner");
+}
+
+// A child that was listed but never opened has no directory: a refresh or a purge of it
+// works without one, and a fetch that fails makes none.
+TEST_F(MenuCacheTest, ANeverOpenedChildIsPurgedAndRefreshedWithoutItsDirectory) {
+    TestMenuWindow rootWindow("3/");
+    SetShortText(rootWindow.state->hostName, root());
+    populate(rootWindow);
+    loggingEnabled = 1;
+    OpenActivityLog();
+    PurgeDirectory("3/1/");
+    CloseActivityLog();
+    loggingEnabled = 0;
+    EXPECT_FALSE(fs::exists("3/1"));
+    EXPECT_EQ(ReadFile("tarvel.log").find("Deleting"), std::string::npos);
+
+    TestMenuWindow child("3/1/");
+    child.state->parentItem = rootWindow.list.record(1);
+    refresh(child);
+    EXPECT_EQ(child.texts().at(0), "0Inner");
+    EXPECT_EQ(child.statusLine, "Information Loaded OK");
+    EXPECT_EQ(entriesOf("3/1"), (Rows{"tarvel.net"}));
+
+    RefusingPort refusing;
+    auto gone = std::make_shared<GopherItem>();
+    gone->assign({"1", "Gone", "/gone", "127.0.0.1", std::to_string(refusing.port())});
+    for (const bool refreshing : {false, true}) {
+        TestMenuWindow failed("3/2/");
+        failed.state->parentItem = gone;
+        refreshing ? refresh(failed) : populate(failed);
+        EXPECT_EQ(failed.statusLine,
+                  "Cannot connect to 127.0.0.1:" + std::to_string(refusing.port()));
+        EXPECT_FALSE(fs::exists("3/2")) << refreshing;
+    }
 }
 
 TEST_F(MenuCacheTest, RefreshPurgesCachedChildrenAndListsAfresh) {
@@ -109,9 +151,9 @@ TEST_F(MenuCacheTest, RefreshPurgesCachedChildrenAndListsAfresh) {
     EXPECT_EQ(server.connections(), before + 1);
     EXPECT_FALSE(fs::exists("3/1/tarvel.net")); // the child will be fetched again
     EXPECT_FALSE(fs::exists("3/1/0"));
-    EXPECT_FALSE(fs::exists("3/0")); // the new menu has no submenu there
-    EXPECT_TRUE(fs::is_directory("3/1"));
-    EXPECT_TRUE(fs::is_directory("3/2"));
+    EXPECT_FALSE(fs::exists("3/0"));
+    // The children get their directories again when they are opened, not by the listing.
+    EXPECT_EQ(entriesOf("3"), (Rows{"tarvel.net"}));
     EXPECT_EQ(rootWindow.texts(), rows);
     EXPECT_EQ(rootWindow.statusLine, "Information Loaded OK");
 }
@@ -234,14 +276,14 @@ TEST_F(MenuCacheTest, ShortLinesAreNoItemsAndTakeNoPosition) {
     SetShortText(window.state->hostName, root());
     populate(window);
     EXPECT_EQ(window.texts(), (Rows{"1A", "7B"}));
-    EXPECT_TRUE(fs::is_directory("3/0"));
-    EXPECT_TRUE(fs::is_directory("3/1"));
-    EXPECT_FALSE(fs::exists("3/2"));
     EXPECT_EQ(server.connections(), 0);
 
-    fs::remove_all("3/1");
-    refresh(window); // the refresh counts positions the same way
-    EXPECT_TRUE(fs::is_directory("3/1"));
+    // The refresh skips them the same way.
+    ScriptedPeer peer(ScriptedPeer::chunks({"1A\t/a\th\t70\r\n\r\nabc\r\n7B\t/b\th\t70\r\n.\r\n"}));
+    SetShortText(window.state->hostName, "127.0.0.1:" + std::to_string(peer.port()));
+    refresh(window);
+    EXPECT_EQ(window.texts(), (Rows{"1A", "7B"}));
+    EXPECT_EQ(entriesOf("3"), (Rows{"tarvel.net"}));
 }
 
 TEST_F(MenuCacheTest, SearchSendsTheQueryAndListsOnlyTextResults) {
@@ -263,7 +305,7 @@ TEST_F(MenuCacheTest, SearchSendsTheQueryAndListsOnlyTextResults) {
     EXPECT_EQ(search.finish().at(0), "/find\tgopher clients\r\n");
     EXPECT_TRUE(fs::exists("3/4.sch"));
     EXPECT_EQ(results.texts(), (Rows{"0First", "0Second", "0Third"}));
-    EXPECT_FALSE(fs::exists("3/4/0"));
+    EXPECT_FALSE(fs::exists("3/4"));
 }
 
 TEST_F(MenuCacheTest, ASecondJobLeavesABusyListAlone) {
@@ -290,12 +332,13 @@ TEST(PyGopherMenuTest, MenuWithoutDotLineIsListedWithItsGopherPlusFields) {
     ASSERT_EQ(window.texts(), (Rows{"0a", "1sub"})) << server.log(); // it drops extensions
     EXPECT_STREQ(window.list.record(1)->plus(), "+");
     EXPECT_STREQ(window.list.record(1)->host(), "127.0.0.1");
-    EXPECT_TRUE(fs::is_directory("4/1"));
+    EXPECT_FALSE(fs::exists("4/1"));
 
     TestMenuWindow child("4/1/");
     child.state->parentItem = window.list.record(1);
     populate(child);
     EXPECT_EQ(child.texts(), (Rows{"0b"}));
+    EXPECT_TRUE(fs::exists("4/1/tarvel.net"));
 }
 
 TEST(PurgeDirectoryTest, EmptiesTheTreeLoggingEachDeletion) {

@@ -679,6 +679,73 @@ TEST_F(MenuWindowTest, ClosingEmptiesTheCacheDirectoryOnlyWhenRemoveListIsOne) {
     }
 }
 
+// A submenu gets its directory when its menu is first stored, not when its parent lists it.
+// A window whose directory is not there (a refresh above took it) still refreshes, sets its
+// bookmark, closes with RemoveList set, and its bookmark opens it again.
+TEST_F(MenuWindowTest, AWindowWithoutItsDirectoryRefreshesIsBookmarkedClosedAndReopened) {
+    MenuWindow &root = openRoot();
+    EXPECT_FALSE(fs::exists("3/12"));
+    MenuWindow &docs = viewRow(root, 12);
+    ASSERT_TRUE(fs::exists("3/12/tarvel.net"));
+    const auto refreshAndWait = [](MenuWindow &window) {
+        window.statusLine()->clear();
+        command(window, MenuWindow::CmdRefresh);
+        EXPECT_TRUE(ServeUntil([&] { return loaded(window); }));
+    };
+    refreshAndWait(root);
+    ASSERT_FALSE(fs::exists("3/12"));
+
+    command(docs, MenuWindow::CmdSetBookmark);
+    const std::string line = "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t3/12/\n";
+    EXPECT_EQ(ReadFile(kBookmarkFileName), line);
+    refreshAndWait(docs);
+    EXPECT_EQ(firstRows(docs, 2), (Rows{"7Find", "0Inner"}));
+    EXPECT_TRUE(fs::exists("3/12/tarvel.net"));
+
+    refreshAndWait(root);
+    WriteSetting("RemoveList", "1");
+    QPointer<MenuWindow> closing(&docs);
+    docs.frame()->close();
+    ServeMessagesFor(50);
+    ASSERT_TRUE(closing.isNull());
+    EXPECT_FALSE(fs::exists("3/12"));
+    EXPECT_TRUE(fs::exists("3/tarvel.net"));
+    WriteSetting("RemoveList", "0");
+
+    std::string read = line.substr(0, line.size() - 1); // as the dialog reads it, without its end
+    BookmarkItem bookmark;
+    ParseBookmarkLine(&bookmark, read);
+    SendMsg(root.handle(), UM_OPENBOOKMARK, reinterpret_cast<MsgParam>(&bookmark), 0);
+    ASSERT_EQ(windowCount(), 2);
+    MenuWindow &marked = *newest();
+    ASSERT_TRUE(ServeUntil([&] { return loaded(marked); }));
+    EXPECT_EQ(marked.state()->cachePath, "3/12/");
+    EXPECT_FALSE(rowsOf(marked).empty());
+    EXPECT_TRUE(fs::exists("3/12/tarvel.net"));
+}
+
+// A server's listed submenus have no directories yet; once a server below it is removed and
+// its cache moves down a number, they open under the new number.
+TEST_F(MenuWindowTest, ANeverOpenedSubmenuOpensUnderItsServersNewNumber) {
+    listTheServerFourth();
+    openRoot().frame()->close();
+    ServeMessagesFor(50);
+    ASSERT_TRUE(fs::exists("3/tarvel.net"));
+    ASSERT_FALSE(fs::exists("3/12"));
+
+    std::vector<ServerEntry> entries = ReadServerFile();
+    ASSERT_TRUE(RemoveServer(entries, 0));
+    ASSERT_EQ(ServerDirectoryNumber(serverName()), 2);
+    EXPECT_FALSE(fs::exists("3"));
+    const int connections = server.connections();
+    MenuWindow &root = openRoot(serverName(), 2);
+    EXPECT_EQ(server.connections(), connections); // from the cache it took along
+    MenuWindow &docs = viewRow(root, 12);
+    EXPECT_EQ(docs.state()->cachePath, "2/12/");
+    EXPECT_EQ(firstRows(docs, 2), (Rows{"7Find", "0Inner"}));
+    EXPECT_TRUE(fs::exists("2/12/tarvel.net"));
+}
+
 // The close sets the flag before it purges, so the job that was storing the menu neither
 // keeps its slot nor puts the file back afterwards.
 TEST_F(MenuWindowTest, ClosingWhileTheMenuArrivesFreesTheSlotAndLeavesNoFile) {
@@ -904,7 +971,6 @@ TEST_F(MenuWindowTest, AltFReachesTheFocusedWindowsOwnEntryAndNeverRefreshesByIt
     ServeUntil([] { return false; }, 200);
     EXPECT_EQ(server.connections(), connections);
     EXPECT_EQ(QString::fromStdString(ReadFile("3/tarvel.net")), menu);
-    EXPECT_TRUE(fs::exists("3/12"));
 
     // A letter of a submenu opens it; Enter on a highlighted entry carries it out.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);

@@ -170,6 +170,18 @@ TEST_F(UuencodedFetchTest, EveryHeaderFormDecodesIntoSaveDirAsAPlainFile) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A window's directory goes when a refresh further up purges the tree, and a submenu's
+// directory is made only when something is stored in it: the reply beside it makes it again.
+TEST_F(UuencodedFetchTest, TheReplyIsStoredWhereNoDirectoryWasMadeYet) {
+    if (!hasUudecode())
+        GTEST_SKIP() << "uudecode (Debian package sharutils) is not installed";
+    window->state()->cachePath = "3/5/7/";
+    fetch("begin 644 abc.txt\n" + UuencodedBody("abc"));
+    EXPECT_EQ(status(), "UUDECODE completed");
+    EXPECT_EQ(ReadFile(save / "abc.txt"), "abc");
+    EXPECT_TRUE(fs::exists("3/5/7.uue"));
+}
+
 // A mode of 22 octal digits once threw out of the job thread and ended the program.
 TEST_F(UuencodedFetchTest, AModeOfTwentyTwoDigitsEndsNothing) {
     if (!hasUudecode())
