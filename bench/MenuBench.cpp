@@ -4,7 +4,7 @@
 // the same run, as whole processes.
 
 #include "bench/BenchSupport.h"
-#include "gopher/MenuCache.h"
+#include "jobs/MenuCache.h"
 #include "menuwin/Columns.h"
 #include "menuwin/ItemListView.h"
 #include "tests/support/GopherServer.h"
