@@ -4,7 +4,7 @@
 // `ArticleSearchText`, which every article window's Find Next looks for; the menu windows
 // keep a search text of their own. Cancel empties it, for every article window.
 
-#include "shell/SearchStringDialog.h"
+#include "widgets/SearchStringDialog.h"
 
 #include <QString>
 

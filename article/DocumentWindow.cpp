@@ -1,23 +1,23 @@
 #include "article/DocumentWindow.h"
 
-#include "shell/CommandActions.h"
-#include "shell/LookMenu.h"
+#include "widgets/CommandActions.h"
+#include "widgets/LookMenu.h"
 
 #include "article/ArticleSearchDialog.h"
 #include "article/PrintArticle.h"
 #include "article/PrinterDialog.h"
 #include "article/SaveArticle.h"
-#include "article/TextView.h"
 #include "jobs/ArticleFetch.h"
-#include "menuwin/ItemListModel.h"
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
+#include "platform/DisplayText.h"
 #include "platform/Job.h"
 #include "platform/Messages.h"
-#include "shell/PresentationMemory.h"
-#include "shell/Settings.h"
-#include "shell/ToolBar.h"
-#include "shell/UiSeams.h"
-#include "shell/WorkAreaWindow.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
+#include "widgets/PresentationMemory.h"
+#include "widgets/TextView.h"
+#include "widgets/ToolBar.h"
+#include "widgets/WorkAreaWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -7,7 +7,7 @@
 // Edits in the view are the user's scratch work: they never reach the cache file, and Save,
 // Append and Print work on that file.
 
-#include "article/DocumentState.h"
+#include "jobs/DocumentState.h"
 #include "platform/Messaging.h"
 
 #include <QRect>

@@ -1,9 +1,9 @@
 #include "article/PrintArticle.h"
 
 #include "article/SpoolerCheck.h"
-#include "article/TextView.h"
 #include "gopher/GopherItem.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
+#include "widgets/TextView.h"
 
 #include <QCoreApplication>
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "article/PrinterDialog.h"
 
 #include "article/SpoolerCheck.h"
-#include "shell/AppState.h"
-#include "shell/UiSeams.h"
+#include "platform/AppState.h"
+#include "platform/UiSeams.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

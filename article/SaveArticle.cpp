@@ -1,9 +1,9 @@
 #include "article/SaveArticle.h"
 
+#include "platform/ActivityLog.h"
 #include "platform/FileDescriptor.h"
-#include "shell/ActivityLog.h"
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 
 #include <QFile>
 #include <QFileDialog>

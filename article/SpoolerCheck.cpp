@@ -1,6 +1,6 @@
 #include "article/SpoolerCheck.h"
 
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -6,12 +6,12 @@
 // that showing a document adds: the 20 MB document, one line of 30 MB and a large
 // document of ordinary lines.
 
-#include "article/TextView.h"
 #include "bench/BenchSupport.h"
 #include "jobs/ArticleFetch.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
+#include "widgets/TextView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

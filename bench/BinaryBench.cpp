@@ -6,7 +6,7 @@
 #include "bench/BenchSupport.h"
 #include "jobs/BinaryFetch.h"
 #include "jobs/BinaryFileName.h"
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
 #include "platform/Messages.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/StatusWindow.h"

@@ -6,7 +6,7 @@
 // menu adds.
 
 #include "bench/BenchSupport.h"
-#include "gopher/MenuCache.h"
+#include "jobs/MenuCache.h"
 #include "menuwin/Columns.h"
 #include "menuwin/ItemListView.h"
 #include "tests/support/GopherServer.h"

@@ -1,8 +1,8 @@
 #include "config/ConfigNotebook.h"
 
 #include "config/ConfigPages.h"
-#include "shell/CommandActions.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
+#include "widgets/CommandActions.h"
 
 #include <QTabBar>
 #include <QTabWidget>

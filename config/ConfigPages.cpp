@@ -2,8 +2,8 @@
 
 #include "config/FieldLengthValidator.h"
 
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "gopher/CacheTree.h"
 
-#include "shell/ActivityLog.h"
+#include "platform/ActivityLog.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 // server if it does not, and fills the article window's view from it. PopulateTextView is
 // also how the Gopher+ information and phone-book jobs show what they received.
 
-#include "article/DocumentState.h"
+#include "jobs/DocumentState.h"
 #include "jobs/TextLineTransform.h"
 
 #include <memory>

@@ -5,9 +5,9 @@
 #include "jobs/ExternalPrograms.h"
 #include "jobs/JobReports.h"
 #include "jobs/PartFile.h"
+#include "platform/ActivityLog.h"
 #include "platform/Messages.h"
-#include "shell/ActivityLog.h"
-#include "shell/Settings.h"
+#include "platform/Settings.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/ReceiveRoutines.h"
 

@@ -3,7 +3,7 @@
 // Binary items: fetched into a file whose name the user confirms in the "Save As" dialog,
 // and for images, video and sound then handed to the viewer the user configured.
 
-#include "gopher/TransferJob.h"
+#include "jobs/TransferJob.h"
 
 #include <memory>
 #include <string>

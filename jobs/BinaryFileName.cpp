@@ -1,7 +1,7 @@
 #include "jobs/BinaryFileName.h"
 
 #include "platform/DisplayText.h"
-#include "shell/Settings.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "gopher/RequestText.h"
 #include "gopher/ServerName.h"
-#include "menuwin/MenuJob.h"
+#include "jobs/MenuJob.h"
 #include "platform/Messages.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/SocketOps.h"

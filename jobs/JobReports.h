@@ -4,7 +4,7 @@
 // the window is still there to be told anything.
 
 #include "gopher/GopherItem.h"
-#include "gopher/TransferJob.h"
+#include "jobs/TransferJob.h"
 
 #include <string>
 

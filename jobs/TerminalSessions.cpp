@@ -2,7 +2,7 @@
 
 #include "jobs/ExternalPrograms.h"
 #include "jobs/JobReports.h"
-#include "shell/Settings.h"
+#include "platform/Settings.h"
 #include "transport/SocketOps.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // Telnet (type 8) and TN3270 (type T) items: the terminal program the user configured is
 // started for the item's host and port. No connection of our own is made.
 
-#include "gopher/TransferJob.h"
+#include "jobs/TransferJob.h"
 
 #include <memory>
 

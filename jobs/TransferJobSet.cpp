@@ -1,7 +1,7 @@
 #include "jobs/TransferJobSet.h"
 
-#include "gopher/ProcessSelection.h"
 #include "jobs/BinaryFetch.h"
+#include "jobs/ProcessSelection.h"
 #include "jobs/TerminalSessions.h"
 #include "jobs/UuencodedFetch.h"
 

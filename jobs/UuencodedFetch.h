@@ -6,7 +6,7 @@
 // then moved into SaveDir (or the desktop's download directory when SaveDir is empty) under
 // free names, and the status line says how it went.
 
-#include "gopher/TransferJob.h"
+#include "jobs/TransferJob.h"
 
 #include <memory>
 #include <string>

@@ -1,13 +1,13 @@
 #include "menuwin/BookmarkDialog.h"
 
+#include "jobs/MenuWindowState.h"
 #include "menuwin/BookmarkListModel.h"
 #include "menuwin/Bookmarks.h"
 #include "menuwin/Columns.h"
 #include "menuwin/ItemListView.h"
-#include "menuwin/MenuWindowState.h"
 #include "platform/Messages.h"
-#include "shell/CommandActions.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
+#include "widgets/CommandActions.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

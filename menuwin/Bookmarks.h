@@ -3,9 +3,9 @@
 // Bookmarks: each remembers a menu window by the item it shows and its cache directory, one
 // line per bookmark in "tarvel.bmk" in the current directory, in the order they were set.
 
+#include "gopher/BookmarkFile.h"
 #include "gopher/GopherItem.h"
-#include "menuwin/BookmarkFile.h"
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
 
 class BookmarkListModel;
 

@@ -1,7 +1,7 @@
 #include "menuwin/Columns.h"
 
 #include "menuwin/ItemListView.h"
-#include "shell/ActivityLog.h"
+#include "platform/ActivityLog.h"
 
 #include <cerrno>
 #include <span>

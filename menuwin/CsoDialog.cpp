@@ -1,11 +1,11 @@
 #include "menuwin/CsoDialog.h"
 
-#include "article/TextView.h"
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
 #include "menuwin/SearchDialog.h"
 #include "menuwin/Utf8LengthValidator.h"
 #include "platform/Job.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
+#include "widgets/TextView.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

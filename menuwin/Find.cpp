@@ -1,9 +1,9 @@
 #include "menuwin/Find.h"
 
+#include "jobs/MenuWindowState.h"
 #include "menuwin/ItemListView.h"
-#include "menuwin/MenuWindowState.h"
 #include "menuwin/SearchDialog.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
 
 namespace {
 

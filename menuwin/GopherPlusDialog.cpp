@@ -1,11 +1,11 @@
 #include "menuwin/GopherPlusDialog.h"
 
-#include "article/TextView.h"
+#include "jobs/MenuWindowState.h"
 #include "menuwin/ItemListModel.h"
-#include "menuwin/MenuWindowState.h"
 #include "platform/Job.h"
-#include "shell/CommandActions.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
+#include "widgets/CommandActions.h"
+#include "widgets/TextView.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "menuwin/ItemListModel.h"
 
 #include "gopher/ServerName.h"
-#include "menuwin/ItemList.h"
+#include "jobs/ItemList.h"
 
 void RecordListModel::removeAllColumns() {
     if (columns_.empty())

@@ -22,8 +22,8 @@
 // UM_LOADMENU's first are NUL-terminated texts; UM_OPENBOOKMARK's first is a
 // `const BookmarkItem *`. Each is read before the send returns.
 
+#include "jobs/MenuWindowState.h"
 #include "menuwin/Cascade.h"
-#include "menuwin/MenuWindowState.h"
 #include "platform/Messaging.h"
 
 #include <QTimer>

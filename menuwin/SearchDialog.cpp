@@ -1,6 +1,6 @@
 #include "menuwin/SearchDialog.h"
 
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
 
 #include <QByteArray>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 // `searchText`, so whatever the user last confirmed is what the next find looks for in any
 // menu window. Cancel empties it, for everyone.
 
-#include "shell/SearchStringDialog.h"
+#include "widgets/SearchStringDialog.h"
 
 #include <QString>
 

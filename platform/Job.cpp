@@ -1,7 +1,7 @@
 #include "platform/Job.h"
 
+#include "platform/ActivityLog.h"
 #include "platform/Messages.h"
-#include "shell/ActivityLog.h"
 
 #include <pthread.h>
 

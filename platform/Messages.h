@@ -78,7 +78,7 @@ constexpr int WM_CONTROL = WM_USER + 0x301;
 
 // --- Container messages of item lists -----------------------------------------------------
 
-// A job fills a batch of records of its own (ItemBatch, menuwin/ItemList.h); the insert
+// A job fills a batch of records of its own (ItemBatch, jobs/ItemList.h); the insert
 // hands it over: p1 the batch (PointerParam), p2 how many of its records to append. The
 // list shares the batch from then on.
 constexpr int CM_INSERTRECORD = WM_USER + 0x201;

@@ -1,7 +1,7 @@
 #include "shell/AboutBox.h"
 
-#include "shell/AppState.h"
-#include "shell/UiSeams.h"
+#include "platform/AppState.h"
+#include "platform/UiSeams.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

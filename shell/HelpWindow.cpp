@@ -1,7 +1,7 @@
 #include "shell/HelpWindow.h"
 
-#include "shell/ActivityLog.h"
-#include "shell/UiSeams.h"
+#include "platform/ActivityLog.h"
+#include "platform/UiSeams.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

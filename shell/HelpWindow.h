@@ -79,7 +79,7 @@ private:
 };
 
 // Creates the help instance if it does not exist yet, reading the help library, and makes
-// it the handler of ShowHelpPanel (shell/UiSeams.h). Start-up calls it once; Help() does the
+// it the handler of ShowHelpPanel (platform/UiSeams.h). Start-up calls it once; Help() does the
 // same on first use. Needs the application object.
 void InitHelp();
 

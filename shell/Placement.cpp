@@ -1,6 +1,6 @@
 #include "shell/Placement.h"
 
-#include "shell/Settings.h"
+#include "platform/Settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

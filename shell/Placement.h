@@ -6,7 +6,7 @@
 // fewer than the device pixels, and counts from the upper left. The two meet only here, so
 // a placement stored at one scale gives the same window at another.
 
-#include "shell/ProfileValues.h"
+#include "platform/ProfileValues.h"
 
 #include <QPoint>
 #include <QRect>
@@ -23,7 +23,7 @@ struct Placement {
 };
 
 // "%04d,%04d,%04d,%04d": x, y, width and height, read back field by field, each within
-// +-kPlacementLimit (shell/ProfileValues.h).
+// +-kPlacementLimit (platform/ProfileValues.h).
 Placement ParsePlacement(const std::string &value);
 std::string FormatPlacement(const Placement &p);
 

@@ -1,10 +1,10 @@
 #include "shell/ServerDialog.h"
 
-#include "menuwin/BookmarkFile.h"
+#include "gopher/BookmarkFile.h"
+#include "platform/ActivityLog.h"
 #include "platform/DisplayText.h"
-#include "shell/ActivityLog.h"
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 // cache and renumbers the caches above it, so it rewrites the file at once to match, and
 // file and cache agree however the dialog ends.
 
-#include "shell/ServerList.h"
+#include "gopher/ServerList.h"
 
 #include <QByteArray>
 #include <QDialog>

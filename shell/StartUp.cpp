@@ -1,14 +1,14 @@
 #include "shell/StartUp.h"
 
+#include "gopher/ServerList.h"
 #include "jobs/TransferJobSet.h"
-#include "shell/ActivityLog.h"
-#include "shell/AppState.h"
+#include "platform/ActivityLog.h"
+#include "platform/AppState.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/ServerDialog.h"
-#include "shell/ServerList.h"
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
 #include "transport/ConnectionSlots.h"
 
 #include <QApplication>

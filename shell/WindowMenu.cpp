@@ -1,7 +1,7 @@
 #include "shell/WindowMenu.h"
 
 #include "menuwin/Cascade.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -1,7 +1,7 @@
 #include "shell/WorkAreaColour.h"
 
-#include "shell/LookMenu.h"
-#include "shell/PresentationMemory.h"
+#include "widgets/LookMenu.h"
+#include "widgets/PresentationMemory.h"
 
 #include <QColorDialog>
 #include <QContextMenuEvent>

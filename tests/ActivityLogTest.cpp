@@ -1,4 +1,4 @@
-#include "shell/ActivityLog.h"
+#include "platform/ActivityLog.h"
 
 #include "tests/support/TempDir.h"
 

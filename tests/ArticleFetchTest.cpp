@@ -2,13 +2,13 @@
 // window's status texts and title, the cached second opening, and a refused connection.
 
 #include "jobs/ArticleFetch.h"
-#include "article/TextView.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/PyGopherServer.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "transport/TimeLimits.h"
+#include "widgets/TextView.h"
 
 #include <QApplication>
 

@@ -3,12 +3,12 @@
 
 #include "config/ConfigNotebook.h"
 
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "shell/MainWindow.h"
-#include "shell/Settings.h"
-#include "shell/ToolBar.h"
-#include "shell/UiSeams.h"
 #include "tests/support/Pump.h"
 #include "tests/support/TempDir.h"
+#include "widgets/ToolBar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,7 @@
 
 #include "menuwin/SearchDialog.h"
 
-#include "article/TextView.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
 #include "tests/support/CsoPeer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
@@ -14,6 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/ReceiveRoutines.h"
+#include "widgets/TextView.h"
 
 #include <QLineEdit>
 #include <QPointer>

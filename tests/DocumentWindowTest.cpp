@@ -3,19 +3,19 @@
 // real server. Beeps, help panels and the search dialog's answers are recorded or played.
 #include "article/DocumentWindow.h"
 #include "article/ArticleSearchDialog.h"
-#include "article/TextView.h"
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
 #include "platform/Messages.h"
-#include "shell/LookMenu.h"
-#include "shell/PresentationMemory.h"
-#include "shell/Settings.h"
-#include "shell/ToolBar.h"
-#include "shell/UiSeams.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "tests/support/ContextMenu.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TempDir.h"
+#include "widgets/LookMenu.h"
+#include "widgets/PresentationMemory.h"
+#include "widgets/TextView.h"
+#include "widgets/ToolBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>

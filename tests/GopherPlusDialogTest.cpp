@@ -3,7 +3,6 @@
 
 #include "menuwin/GopherPlusDialog.h"
 
-#include "article/TextView.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/PyGopherServer.h"
@@ -11,6 +10,7 @@
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "transport/ConnectionSlots.h"
+#include "widgets/TextView.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
+#include "platform/UiSeams.h"
 #include "shell/HelpLibrary.h"
 #include "shell/HelpWindow.h"
-#include "shell/UiSeams.h"
 
 #include <QApplication>
 #include <QDialog>

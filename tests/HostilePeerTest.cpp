@@ -3,17 +3,17 @@
 // held up long enough for a person to notice.
 
 #include "article/DocumentWindow.h"
-#include "article/TextView.h"
 #include "menuwin/ItemListModel.h"
 #include "menuwin/ItemListView.h"
 #include "menuwin/MenuWindow.h"
 #include "platform/Messages.h"
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TempDir.h"
 #include "transport/TimeLimits.h"
+#include "widgets/TextView.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

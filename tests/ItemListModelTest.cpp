@@ -1,8 +1,8 @@
 #include "menuwin/ItemListModel.h"
 
 #include "gopher/MenuLine.h"
-#include "menuwin/ItemList.h"
-#include "menuwin/MenuJob.h"
+#include "jobs/ItemList.h"
+#include "jobs/MenuJob.h"
 #include "tests/support/StatusWindow.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "gopher/MenuLine.h"
 #include "menuwin/BookmarkListModel.h"
 #include "menuwin/Columns.h"
+#include "platform/ActivityLog.h"
 #include "resources/ItemIcons.h"
-#include "shell/ActivityLog.h"
 #include "tests/support/Pump.h"
 #include "tests/support/TempDir.h"
 

@@ -2,21 +2,21 @@
 // it was writing is gone, its window's status line (or its dialog's view) names the failure,
 // the activity log has one line, and the program goes on.
 
-#include "gopher/MenuCache.h"
-#include "gopher/ProcessSelection.h"
+#include "jobs/MenuCache.h"
+#include "jobs/MenuJob.h"
+#include "jobs/ProcessSelection.h"
 #include "menuwin/CsoDialog.h"
 #include "menuwin/GopherPlusDialog.h"
-#include "menuwin/MenuJob.h"
 
-#include "article/TextView.h"
+#include "platform/ActivityLog.h"
 #include "platform/FileRemovedOnThrow.h"
 #include "platform/Job.h"
-#include "shell/ActivityLog.h"
 #include "tests/support/Pump.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMenuWindow.h"
 #include "transport/ConnectionSlots.h"
+#include "widgets/TextView.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 // back, nothing a job stores outlives its window's close, a stalled transfer keeps what
 // arrived, and a window closed while its large menu is parsed frees nothing under the job.
 
-#include "gopher/MenuCache.h"
 #include "jobs/ArticleFetch.h"
+#include "jobs/MenuCache.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"

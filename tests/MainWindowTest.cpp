@@ -1,21 +1,21 @@
 #include "shell/MainWindow.h"
 
 #include "article/DocumentWindow.h"
-#include "article/TextView.h"
 #include "menuwin/ItemListView.h"
 #include "menuwin/MenuWindow.h"
 #include "platform/Job.h"
 #include "platform/Messages.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "shell/AboutBox.h"
 #include "shell/Placement.h"
-#include "shell/Settings.h"
-#include "shell/ToolBar.h"
-#include "shell/UiSeams.h"
 #include "shell/WorkAreaColour.h"
 #include "tests/support/ContextMenu.h"
 #include "tests/support/Pump.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
+#include "widgets/TextView.h"
+#include "widgets/ToolBar.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "gopher/MenuCache.h"
+#include "jobs/MenuCache.h"
 
-#include "shell/ActivityLog.h"
+#include "platform/ActivityLog.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/PyGopherServer.h"
 #include "tests/support/ScriptedPeer.h"

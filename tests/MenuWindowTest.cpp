@@ -1,23 +1,20 @@
 #include "menuwin/MenuWindow.h"
 
 #include "article/DocumentWindow.h"
-#include "article/TextView.h"
+#include "widgets/TextView.h"
 
 #include "gopher/MenuLine.h"
+#include "gopher/ServerList.h"
 #include "menuwin/BookmarkDialog.h"
 #include "menuwin/Bookmarks.h"
 #include "menuwin/CsoDialog.h"
 #include "menuwin/ItemListView.h"
 #include "menuwin/SearchDialog.h"
 #include "platform/Messages.h"
-#include "shell/LookMenu.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "shell/MainWindow.h"
-#include "shell/PresentationMemory.h"
 #include "shell/ServerDialog.h"
-#include "shell/ServerList.h"
-#include "shell/Settings.h"
-#include "shell/ToolBar.h"
-#include "shell/UiSeams.h"
 #include "tests/support/ContextMenu.h"
 #include "tests/support/CsoPeer.h"
 #include "tests/support/GopherServer.h"
@@ -26,6 +23,9 @@
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "transport/ConnectionSlots.h"
+#include "widgets/LookMenu.h"
+#include "widgets/PresentationMemory.h"
+#include "widgets/ToolBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>

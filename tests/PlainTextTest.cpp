@@ -3,7 +3,6 @@
 // for markup, and an "&" in a menu entry is never taken for a mnemonic. Qt guesses rich text
 // in labels, message boxes and tooltips unless told otherwise, so each place is walked with
 // texts that would be changed by that guess.
-#include "article/TextView.h"
 #include "jobs/BinaryFileName.h"
 #include "menuwin/BookmarkDialog.h"
 #include "menuwin/Bookmarks.h"
@@ -12,15 +11,16 @@
 #include "menuwin/ItemListModel.h"
 #include "menuwin/ItemListView.h"
 #include "menuwin/MenuWindow.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "shell/MainWindow.h"
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
 #include "shell/WindowMenu.h"
 #include "tests/support/CsoPeer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
+#include "widgets/TextView.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,10 +1,10 @@
 // PopulateTextView: what each mode makes of a file, the order of the view operations, and
 // the real text view after a load.
 
-#include "article/TextView.h"
 #include "jobs/ArticleFetch.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
+#include "widgets/TextView.h"
 
 #include <QClipboard>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
-#include "shell/PresentationMemory.h"
+#include "widgets/PresentationMemory.h"
 
-#include "shell/Settings.h"
+#include "platform/Settings.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>

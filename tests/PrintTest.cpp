@@ -9,15 +9,15 @@
 #include "article/PrintArticle.h"
 #include "article/PrintSettings.h"
 #include "article/PrinterDialog.h"
-#include "article/TextView.h"
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
+#include "platform/AppState.h"
 #include "platform/Messages.h"
-#include "shell/AppState.h"
-#include "shell/Settings.h"
-#include "shell/ToolBar.h"
-#include "shell/UiSeams.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "tests/support/PrivateCups.h"
 #include "tests/support/TempDir.h"
+#include "widgets/TextView.h"
+#include "widgets/ToolBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // Quitting ends messaging for the whole process, so it has a test program of its own.
-#include "gopher/MenuCache.h"
+#include "jobs/MenuCache.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/StatusWindow.h"

@@ -3,7 +3,6 @@
 // path that builds one, and the person is told why.
 #include "gopher/RequestText.h"
 #include "article/DocumentWindow.h"
-#include "article/TextView.h"
 #include "gopher/MenuLine.h"
 #include "jobs/BinaryFetch.h"
 #include "menuwin/GopherPlusDialog.h"
@@ -11,14 +10,15 @@
 #include "menuwin/ItemListView.h"
 #include "menuwin/MenuWindow.h"
 #include "menuwin/SearchDialog.h"
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMenuWindow.h"
 #include "transport/ConnectionSlots.h"
+#include "widgets/TextView.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -4,23 +4,23 @@
 // a cache file that is not there.
 #include "article/SaveArticle.h"
 #include "article/DocumentWindow.h"
-#include "article/TextView.h"
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
+#include "platform/ActivityLog.h"
 #include "platform/Messages.h"
-#include "shell/ActivityLog.h"
-#include "shell/Settings.h"
-#include "shell/ToolBar.h"
-#include "shell/UiSeams.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/TempDir.h"
+#include "widgets/TextView.h"
+#include "widgets/ToolBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 

@@ -3,13 +3,13 @@
 // The scale is fixed when the application starts, so each scale is a run of its own: the
 // test list gives this program QT_SCALE_FACTOR, or TARVEL_SCREEN_DPR for a screen whose own
 // pixel ratio is above 1.
+#include "gopher/ServerList.h"
 #include "menuwin/Cascade.h"
 #include "menuwin/ItemListView.h"
 #include "menuwin/MenuWindow.h"
+#include "platform/Settings.h"
 #include "shell/MainWindow.h"
 #include "shell/Placement.h"
-#include "shell/ServerList.h"
-#include "shell/Settings.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/StatusWindow.h"

@@ -2,19 +2,19 @@
 // menu, a document and the Window menu open, served by a local gophernicus, drawn on the
 // offscreen platform.
 #include "article/DocumentWindow.h"
-#include "article/TextView.h"
+#include "gopher/ServerList.h"
 #include "menuwin/ItemListView.h"
 #include "menuwin/MenuWindow.h"
 #include "platform/Messages.h"
+#include "platform/Settings.h"
 #include "shell/MainWindow.h"
 #include "shell/Placement.h"
-#include "shell/ServerList.h"
-#include "shell/Settings.h"
 #include "shell/WindowMenu.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
+#include "widgets/TextView.h"
 
 #include <QDir>
 #include <QImage>

@@ -3,11 +3,11 @@
 #include "menuwin/Find.h"
 
 #include "gopher/MenuLine.h"
+#include "jobs/MenuWindowState.h"
 #include "menuwin/ItemListModel.h"
 #include "menuwin/ItemListView.h"
-#include "menuwin/MenuWindowState.h"
 #include "menuwin/SearchDialog.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
 
 #include <QApplication>
 #include <QKeyEvent>

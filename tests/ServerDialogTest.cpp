@@ -1,9 +1,9 @@
 #include "shell/ServerDialog.h"
 
-#include "menuwin/BookmarkFile.h"
-#include "shell/ActivityLog.h"
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
+#include "gopher/BookmarkFile.h"
+#include "platform/ActivityLog.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "shell/ServerList.h"
+#include "gopher/ServerList.h"
 
-#include "menuwin/BookmarkFile.h"
+#include "gopher/BookmarkFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

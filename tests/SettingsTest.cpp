@@ -1,6 +1,6 @@
-#include "shell/Settings.h"
+#include "platform/Settings.h"
 
-#include "shell/ActivityLog.h"
+#include "platform/ActivityLog.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

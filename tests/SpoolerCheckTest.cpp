@@ -6,7 +6,7 @@
 #include "article/PrintArticle.h"
 #include "article/PrintSettings.h"
 #include "article/PrinterDialog.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TempDir.h"

@@ -2,16 +2,16 @@
 // in a process of its own, as the program does.
 #include "shell/StartUp.h"
 
+#include "gopher/ServerList.h"
 #include "menuwin/MenuWindow.h"
+#include "platform/ActivityLog.h"
+#include "platform/AppState.h"
 #include "platform/Job.h"
 #include "platform/Messages.h"
-#include "shell/ActivityLog.h"
-#include "shell/AppState.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "shell/MainWindow.h"
 #include "shell/ServerDialog.h"
-#include "shell/ServerList.h"
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>

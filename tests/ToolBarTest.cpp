@@ -1,8 +1,8 @@
-#include "shell/ToolBar.h"
+#include "widgets/ToolBar.h"
 
 #include "platform/Messages.h"
+#include "platform/UiSeams.h"
 #include "resources/ToolBarImages.h"
-#include "shell/UiSeams.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,8 +3,8 @@
 // real uudecode, a recording script standing in for viewers and terminals, and one real
 // telnet. Scripted peers stand in where a server must stay silent.
 
-#include "gopher/ProcessSelection.h"
 #include "jobs/BinaryFetch.h"
+#include "jobs/ProcessSelection.h"
 #include "jobs/TerminalSessions.h"
 #include "jobs/TransferJobSet.h"
 #include "jobs/UuencodedFetch.h"
@@ -13,8 +13,8 @@
 #include "menuwin/MenuWindow.h"
 #include "platform/Job.h"
 #include "platform/Messages.h"
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"

@@ -4,7 +4,6 @@
 
 #include "article/DocumentWindow.h"
 #include "article/PrinterDialog.h"
-#include "article/TextView.h"
 #include "config/ConfigNotebook.h"
 #include "menuwin/BookmarkDialog.h"
 #include "menuwin/Cascade.h"
@@ -13,16 +12,17 @@
 #include "menuwin/ItemListView.h"
 #include "menuwin/MenuWindow.h"
 #include "menuwin/SearchDialog.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 #include "shell/AboutBox.h"
 #include "shell/MainWindow.h"
 #include "shell/ServerDialog.h"
-#include "shell/Settings.h"
-#include "shell/ToolBar.h"
-#include "shell/UiSeams.h"
-#include "shell/WorkAreaWindow.h"
 #include "tests/support/Pump.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
+#include "widgets/TextView.h"
+#include "widgets/ToolBar.h"
+#include "widgets/WorkAreaWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,19 +2,19 @@
 // close: a descent of menu windows opened from each other on a real server, in the main window
 // with its Window menu and keys.
 
-#include "shell/WorkAreaWindow.h"
+#include "widgets/WorkAreaWindow.h"
 #include "article/DocumentWindow.h"
 #include "menuwin/Cascade.h"
 #include "menuwin/ItemListView.h"
 #include "menuwin/MenuWindow.h"
 #include "platform/Messages.h"
-#include "shell/ActivationHistory.h"
+#include "platform/Settings.h"
 #include "shell/MainWindow.h"
-#include "shell/Settings.h"
 #include "shell/WindowMenu.h"
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/TempDir.h"
+#include "widgets/ActivationHistory.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "transport/ConnectionSlots.h"
 
-#include "shell/ActivityLog.h"
+#include "platform/ActivityLog.h"
 #include "transport/SocketOps.h"
 
 #include <chrono>

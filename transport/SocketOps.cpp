@@ -1,6 +1,6 @@
 #include "transport/SocketOps.h"
 
-#include "shell/ActivityLog.h"
+#include "platform/ActivityLog.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/TimeLimits.h"
 

@@ -9,9 +9,9 @@
 
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "gopher/BookmarkFile.h"
 #include "gopher/GopherItem.h"
 #include "gopher/MenuLine.h"
-#include "menuwin/BookmarkFile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,7 +4,7 @@
 
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "shell/ProfileValues.h"
+#include "platform/ProfileValues.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "tests/support/TestMenuWindow.h"
 
+#include "platform/AppState.h"
 #include "platform/Messages.h"
-#include "shell/AppState.h"
 
 TestMenuWindow::TestMenuWindow(const std::string &cachePath)
     : state(std::make_shared<MenuWindowState>()) {

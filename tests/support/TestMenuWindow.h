@@ -3,8 +3,8 @@
 // A real widget that stands in for a menu window: it shows status texts, owns an item list,
 // and shares its state with the jobs it starts, as the menu window does.
 
+#include "jobs/MenuWindowState.h"
 #include "menuwin/ItemListModel.h"
-#include "menuwin/MenuWindowState.h"
 
 #include <QWidget>
 

@@ -6,7 +6,7 @@
 // refreshed.
 
 #include "gopher/CacheTree.h"
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
 
 #include <memory>
 #include <optional>

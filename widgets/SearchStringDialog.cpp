@@ -1,6 +1,6 @@
-#include "shell/SearchStringDialog.h"
+#include "widgets/SearchStringDialog.h"
 
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "shell/CommandActions.h"
+#include "widgets/CommandActions.h"
 
 #include "platform/Messages.h"
 

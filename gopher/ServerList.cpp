@@ -1,8 +1,8 @@
-#include "shell/ServerList.h"
+#include "gopher/ServerList.h"
 
+#include "gopher/BookmarkFile.h"
 #include "gopher/CacheTree.h"
 #include "gopher/MenuLine.h"
-#include "menuwin/BookmarkFile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "shell/ActivityLog.h"
+#include "platform/ActivityLog.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "shell/AppState.h"
+#include "platform/AppState.h"
 
 // Never destroyed: jobs that are still running when the process exits keep sending to it
 // after static destructors have run.

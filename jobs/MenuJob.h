@@ -4,7 +4,7 @@
 // its own reference to the window's state, reports to the window only with UM_STATUS (and
 // asks the item list for its container operations), and simply returns when done.
 
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
 #include "platform/Job.h"
 #include "platform/Messages.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ProfileValues.h"
+#include "platform/ProfileValues.h"
 
 #include <algorithm>
 #include <cctype>

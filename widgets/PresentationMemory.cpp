@@ -1,6 +1,6 @@
-#include "shell/PresentationMemory.h"
+#include "widgets/PresentationMemory.h"
 
-#include "shell/Settings.h"
+#include "platform/Settings.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "shell/ToolBar.h"
+#include "widgets/ToolBar.h"
 
+#include "platform/UiSeams.h"
 #include "resources/ToolBarImages.h"
-#include "shell/UiSeams.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "menuwin/ItemList.h"
+#include "jobs/ItemList.h"
 
 #include <unistd.h>
 

@@ -1,13 +1,13 @@
-#include "gopher/ProcessSelection.h"
+#include "jobs/ProcessSelection.h"
 
 #include "gopher/RequestText.h"
-#include "menuwin/MenuJob.h"
+#include "jobs/MenuJob.h"
+#include "platform/ActivityLog.h"
 #include "platform/Job.h"
 #include "platform/Messages.h"
 #include "platform/Messaging.h"
-#include "shell/ActivityLog.h"
-#include "shell/Settings.h"
-#include "shell/UiSeams.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
 
 #include <QString>
 

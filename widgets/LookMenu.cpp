@@ -1,6 +1,6 @@
-#include "shell/LookMenu.h"
+#include "widgets/LookMenu.h"
 
-#include "shell/PresentationMemory.h"
+#include "widgets/PresentationMemory.h"
 
 #include <QAbstractScrollArea>
 #include <QColorDialog>

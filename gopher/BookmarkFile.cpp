@@ -1,4 +1,4 @@
-#include "menuwin/BookmarkFile.h"
+#include "gopher/BookmarkFile.h"
 
 #include "gopher/CacheTree.h"
 #include "gopher/MenuLine.h"

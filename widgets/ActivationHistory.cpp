@@ -1,4 +1,4 @@
-#include "shell/ActivationHistory.h"
+#include "widgets/ActivationHistory.h"
 
 #include <QChildEvent>
 #include <QMdiArea>

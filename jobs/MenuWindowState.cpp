@@ -1,4 +1,4 @@
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
 
 SearchText searchText;
 std::shared_ptr<const GopherItem> currentItem;

@@ -7,7 +7,7 @@
 // change it under the job, and the job never reads a field the window thread writes.
 
 #include "gopher/GopherItem.h"
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 // "tarvel.ini" in the current directory, under the application name "Tarvel". Reads and
 // writes are safe from any thread; this part needs Qt Core only, so job threads use it too.
 
-#include "shell/ProfileValues.h"
+#include "platform/ProfileValues.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "article/TextView.h"
+#include "widgets/TextView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "shell/WorkAreaWindow.h"
+#include "widgets/WorkAreaWindow.h"
 
-#include "shell/ActivationHistory.h"
-#include "shell/UiSeams.h"
+#include "platform/UiSeams.h"
+#include "widgets/ActivationHistory.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

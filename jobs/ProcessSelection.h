@@ -6,8 +6,8 @@
 // job thread, or refuses.
 
 #include "gopher/GopherItem.h"
-#include "gopher/TransferJob.h"
-#include "menuwin/MenuWindowState.h"
+#include "jobs/MenuWindowState.h"
+#include "jobs/TransferJob.h"
 
 #include <memory>
 
