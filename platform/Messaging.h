@@ -163,23 +163,37 @@ T Unpack(MsgParam param) {
         return static_cast<T>(param);
 }
 
+// Whether P{a} is well formed: for numbers, whether every value of A fits in P.
+template <class P, class A, class = void>
+struct FitsWhole : std::false_type {};
+template <class P, class A>
+struct FitsWhole<P, A, std::void_t<decltype(P{std::declval<A>()})>> : std::true_type {};
+
+template <class A>
+constexpr bool kNumber =
+    std::is_integral_v<std::remove_cvref_t<A>> || std::is_enum_v<std::remove_cvref_t<A>>;
+
 // What a sender may pass for a parameter of type P: P itself, a pointer that converts to P
 // without a cast (a derived class, an added const, an array, nullptr), or an integer or
 // plain enum that fits P whatever its value.
 template <class A, class P>
-concept PacksAs = kParamType<P> &&
-    (std::same_as<std::remove_cvref_t<A>, P> ||
-     (std::is_pointer_v<P> && std::is_convertible_v<A, P>) ||
-     (std::is_integral_v<P> &&
-      (std::is_integral_v<std::remove_cvref_t<A>> ||
-       std::is_enum_v<std::remove_cvref_t<A>>)&&requires { P{std::declval<A>()}; }));
+constexpr bool kPacksAs = kParamType<P> &&
+                          (std::same_as<std::remove_cvref_t<A>, P> ||
+                           (std::is_pointer_v<P> && std::is_convertible_v<A, P>) ||
+                           (std::is_integral_v<P> && kNumber<A> && FitsWhole<P, A>::value));
 
-template <class Params, class... A>
-struct ArgumentsFit : std::false_type {};
 template <class... P, class... A>
-requires(sizeof...(P) == sizeof...(A)) struct ArgumentsFit<std::tuple<P...>, A...>
-    : std::bool_constant<(PacksAs<A, P> && ...)> {
-};
+constexpr bool FitAll(std::tuple<P...> *, std::tuple<A...> *) {
+    if constexpr (sizeof...(P) != sizeof...(A))
+        return false;
+    else
+        return (kPacksAs<A, P> && ...);
+}
+
+// Every parameter of Params is given, in order, as something kPacksAs lets through.
+template <class Params, class... A>
+constexpr bool kArgumentsFit = FitAll(static_cast<Params *>(nullptr),
+                                      static_cast<std::tuple<A...> *>(nullptr));
 
 template <class Params>
 struct AllValues;
@@ -204,6 +218,13 @@ struct CallSignature<R (C::*)(A...)> : CallSignature<R (C::*)(A...) const> {};
 // A handler returns nothing (its sender gets 0) or what its sender gets back.
 template <class R, class Result>
 constexpr bool kReturns = std::is_void_v<R> || std::is_convertible_v<R, Result>;
+
+template <class M, class F, class = void>
+struct Handles : std::false_type {};
+template <class M, class F>
+struct Handles<M, F, std::void_t<typename CallSignature<F>::Args>>
+    : std::bool_constant<std::is_same_v<typename CallSignature<F>::Args, typename M::ParamTypes> &&
+                         kReturns<typename CallSignature<F>::Result, typename M::Result>> {};
 
 struct MessageAccess {
     static ReceivedMessage received(int number, MsgParam p1, MsgParam p2) {
@@ -260,7 +281,7 @@ constexpr bool Distinct() {
 
 // `args` are the parameters message M carries (platform/Messages.h), in order.
 template <class M, class... A>
-concept SendableWith = detail::ArgumentsFit<typename M::ParamTypes, A...>::value;
+concept SendableWith = detail::kArgumentsFit<typename M::ParamTypes, A...>;
 
 // ... and M carries no pointer: what it points at could be gone by the time a posted
 // message is handled.
@@ -269,18 +290,14 @@ concept PostableWith = SendableWith<M, A...> && detail::AllValues<typename M::Pa
 
 // F takes exactly the parameters M carries, in order, and returns nothing or M's Result.
 template <class M, class F>
-concept HandledBy = requires {
-    typename detail::CallSignature<F>::Args;
-}
-&&std::is_same_v<typename detail::CallSignature<F>::Args, typename M::ParamTypes>
-    &&detail::kReturns<typename detail::CallSignature<F>::Result, typename M::Result>;
+concept HandledBy = detail::Handles<M, F>::value;
 
 // Sends `message` with exactly the parameters it carries and returns what the handler
 // returned, or a zero Result if the window is gone. A text is copied by the handler (the
 // status text before the send returns even from another thread), so it may be freed at once.
 template <class M, class... A>
-requires SendableWith<M, A...>
-typename M::Result SendMsg(const WindowHandle &window, M message, A &&...args) {
+typename M::Result SendMsg(const WindowHandle &window, M message,
+                           A &&...args) requires SendableWith<M, A...> {
     (void)message;
     static_assert(!M::coalesced || std::is_same_v<typename M::ParamTypes, std::tuple<const char *>>,
                   "a coalesced message carries one text");
@@ -292,8 +309,7 @@ typename M::Result SendMsg(const WindowHandle &window, M message, A &&...args) {
 // Queues `message`; false if the window is gone. Only messages that carry values may be
 // posted.
 template <class M, class... A>
-requires PostableWith<M, A...>
-bool PostMsg(const WindowHandle &window, M message, A &&...args) {
+bool PostMsg(const WindowHandle &window, M message, A &&...args) requires PostableWith<M, A...> {
     (void)message;
     const auto [p1, p2] = detail::PackAll<M>(std::forward<A>(args)...);
     return detail::PostRaw(window, M::number, p1, p2);
@@ -307,7 +323,7 @@ struct MessageRow {
 };
 
 template <class M, class F>
-requires HandledBy<M, F> MessageRow<M, F> OnMessage(M message, F handler) {
+MessageRow<M, F> OnMessage(M message, F handler) requires HandledBy<M, F> {
     (void)message;
     return {std::move(handler)};
 }
