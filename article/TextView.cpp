@@ -79,8 +79,8 @@ MsgResult TextView::handleMessage(const ReceivedMessage &message) {
 
 MsgResult TextView::deleteText(long from, long count) {
     const int length = static_cast<int>(document()->characterCount() - 1);
-    const int start = static_cast<int>(std::clamp<MsgParam>(from, 0, length));
-    const int end = static_cast<int>(std::clamp<MsgParam>(from + count, start, length));
+    const int start = static_cast<int>(std::clamp<long>(from, 0, length));
+    const int end = static_cast<int>(std::clamp<long>(from + count, start, length));
     QTextCursor cursor(document());
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
@@ -97,8 +97,8 @@ void TextView::insertChunk(std::string_view bytes) {
 
 void TextView::setSelection(long anchorAt, long positionAt) {
     const int length = static_cast<int>(document()->characterCount() - 1);
-    const int anchor = static_cast<int>(std::clamp<MsgParam>(anchorAt, 0, length));
-    const int position = static_cast<int>(std::clamp<MsgParam>(positionAt, 0, length));
+    const int anchor = static_cast<int>(std::clamp<long>(anchorAt, 0, length));
+    const int position = static_cast<int>(std::clamp<long>(positionAt, 0, length));
     if (loading_) {
         endLoadSelection(anchor, position);
         return;
