@@ -217,32 +217,24 @@ void DocumentWindow::buildMenu() {
                   {"~Help", CmdArticleHelp}});
 }
 
-MsgResult DocumentWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
-    switch (msg) {
-    case UM_OPENWINDOW:
-        openWindow(MsgPointer<const MenuWindowState>(p1), static_cast<long>(p2));
-        break;
-    case UM_OPENTEXT:
-        openText(MsgPointer<const GopherItem>(p1));
-        break;
-    case UM_STATUS:
-        showStatus(MsgText(p1));
-        break;
-    case WM_SETWINDOWTEXT:
-        if (QMdiSubWindow *f = frame())
-            f->setWindowTitle(WindowTitleText(DecodeDisplayText(MsgText(p1))));
-        break;
-    case WM_COMMAND:
-        command(ParamLow(p1));
-        break;
-    case WM_CONTROL:
-        if (ParamLow(p1) == ToolBarId)
-            DispatchToolBarClick(handle(), p1, kArticleToolBarHelpPanel, kToolBarCommands);
-        break;
-    default:
-        break;
-    }
-    return 0;
+MsgResult DocumentWindow::handleMessage(const ReceivedMessage &message) {
+    return DispatchMessage(
+        message,
+        OnMessage(UM_OPENARTICLEWINDOW, [this](const MenuWindowState *menu,
+                                               long position) { openWindow(menu, position); }),
+        OnMessage(UM_OPENARTICLETEXT, [this](const GopherItem *item) { openText(item); }),
+        OnMessage(UM_STATUS, [this](const char *text) { showStatus(text); }),
+        OnMessage(WM_SETWINDOWTEXT,
+                  [this](const char *title) {
+                      if (QMdiSubWindow *f = frame())
+                          f->setWindowTitle(WindowTitleText(DecodeDisplayText(title)));
+                  }),
+        OnMessage(WM_COMMAND, [this](int id) { command(id); }),
+        OnMessage(WM_CONTROL, [this](ParamPair notification, long) {
+            if (notification.low == ToolBarId)
+                DispatchToolBarClick(handle(), notification, kArticleToolBarHelpPanel,
+                                     kToolBarCommands);
+        }));
 }
 
 DocumentState &DocumentWindow::writableState() {

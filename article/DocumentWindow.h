@@ -47,7 +47,7 @@ public:
     explicit DocumentWindow(QWidget *parent = nullptr);
     ~DocumentWindow() override;
 
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+    MsgResult handleMessage(const ReceivedMessage &message) override;
 
     const std::shared_ptr<DocumentState> &state() const { return state_; }
     TextView *view() const { return view_; }

@@ -81,10 +81,10 @@ public:
         view.resize(800, 600);
         view.show();
     }
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam) override {
-        if (msg == UM_STATUS)
-            view.setPlainText(QString::fromUtf8(reinterpret_cast<const char *>(p1)));
-        return 0;
+    MsgResult handleMessage(const ReceivedMessage &message) override {
+        return DispatchMessage(message, OnMessage(UM_STATUS, [this](const char *text) {
+                                   view.setPlainText(QString::fromUtf8(text));
+                               }));
     }
     TextView view;
 };

@@ -65,15 +65,14 @@ std::string readFile(const char *path) {
 class BenchWindow : public QWidget, public MessageTarget {
 public:
     ~BenchWindow() override { detachHandle(); }
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam) override {
-        if (msg == UM_STATUS) {
-            lastStatus = MsgText(p1);
-        } else if (msg == UM_SAVEAS) {
-            const auto start = Clock::now();
-            AnswerSaveAs(this, *MsgPointer<SaveAsRequest>(p1));
-            dialogSeconds = seconds(start, Clock::now());
-        }
-        return 0;
+    MsgResult handleMessage(const ReceivedMessage &message) override {
+        return DispatchMessage(
+            message, OnMessage(UM_STATUS, [this](const char *text) { lastStatus = text; }),
+            OnMessage(UM_SAVEAS, [this](SaveAsRequest *request) {
+                const auto start = Clock::now();
+                AnswerSaveAs(this, *request);
+                dialogSeconds = seconds(start, Clock::now());
+            }));
     }
     std::string lastStatus;
     double dialogSeconds = 0;

@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t kFlushThreshold = 256 * 1024;
 
 void status(const WindowHandle &window, const char *text) {
-    SendMsg(window, UM_STATUS, TextParam(text), 0);
+    SendMsg(window, UM_STATUS, text);
 }
 
 } // namespace
@@ -41,7 +41,7 @@ void PopulateTextView(const WindowHandle &view, const std::string &fileName, int
 
     if (FILE *file = std::fopen(fileName.c_str(), "r")) {
         const auto insert = [&](const std::string &text) {
-            SendMsg(view, MLM_INSERT, TextParam(text.data()), static_cast<MsgParam>(text.size()));
+            SendMsg(view, MLM_INSERT, text.data(), text.size());
         };
         std::string text;
         text.reserve(kFlushThreshold + kLongestViewLine + 2);
@@ -103,9 +103,7 @@ ArticleAttempt fetchArticleFile(int slot, const DocumentState &doc) {
 
 void FetchArticle(std::shared_ptr<DocumentState> state) {
     const DocumentState &doc = *state;
-    const auto setTitle = [&] {
-        SendMsg(doc.window, WM_SETWINDOWTEXT, TextParam(doc.item.display()), 0);
-    };
+    const auto setTitle = [&] { SendMsg(doc.window, WM_SETWINDOWTEXT, doc.item.display()); };
     setTitle();
 
     // Existence only: a cached article is shown again without any traffic. A window closed
@@ -158,7 +156,7 @@ void FetchArticle(std::shared_ptr<DocumentState> state) {
         const std::string title =
             std::string(doc.item.display()) + " - " +
             ServerStatusText("Reply from %s broken off", doc.item.host(), doc.item.port());
-        SendMsg(doc.window, WM_SETWINDOWTEXT, TextParam(title.c_str()), 0);
+        SendMsg(doc.window, WM_SETWINDOWTEXT, title.c_str());
     }
     SendMsg(doc.view, MLM_SETFOCUS);
 }

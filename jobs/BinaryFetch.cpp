@@ -36,7 +36,7 @@ constexpr Viewer kSoundPlayer = {
 // window is gone.
 std::string askFileName(const TransferJob &job) {
     SaveAsRequest request{job.item->display(), job.fileExtension, {}};
-    SendMsg(job.state->client, UM_SAVEAS, PointerParam(&request), 0);
+    SendMsg(job.state->client, UM_SAVEAS, &request);
     return WindowClosed(job) ? std::string() : request.chosen;
 }
 

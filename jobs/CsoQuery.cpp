@@ -49,8 +49,7 @@ private:
 void showFailure(const CsoQuery &query, const std::string &reason) {
     const std::string line = reason + "\n";
     SendMsg(query.resultsView, MLM_SETSEL, 0, 0);
-    SendMsg(query.resultsView, MLM_INSERT, TextParam(line.c_str()),
-            static_cast<MsgParam>(line.size()));
+    SendMsg(query.resultsView, MLM_INSERT, line.c_str(), line.size());
     SendMsg(query.resultsView, MLM_SETSEL, 0, 0);
 }
 

@@ -18,7 +18,7 @@ namespace {
 void showText(const WindowHandle &view, const std::string &text) {
     const MsgResult length = SendMsg(view, MLM_QUERYTEXTLENGTH);
     SendMsg(view, MLM_DELETE, 0, length);
-    SendMsg(view, MLM_INSERT, PointerParam(text.data()), static_cast<MsgParam>(text.size()));
+    SendMsg(view, MLM_INSERT, text.data(), text.size());
 }
 
 // Fetches the reply into `file`; false when the dialog closed meanwhile.

@@ -36,13 +36,13 @@ ItemBatch MakeItemBatch(long count) {
 }
 
 int InsertItemBatch(const WindowHandle &list, const ItemBatch &batch, int count) {
-    return static_cast<int>(SendMsg(list, CM_INSERTRECORD, PointerParam(&batch), count));
+    return static_cast<int>(SendMsg(list, CM_INSERTRECORD, &batch, count));
 }
 
 void RemoveAllItemRecords(const WindowHandle &list) {
-    SendMsg(list, CM_REMOVERECORD, 0, 0);
+    SendMsg(list, CM_REMOVERECORD);
 }
 
 void InvalidateItemRecords(const WindowHandle &list) {
-    SendMsg(list, CM_INVALIDATERECORD, 0, 0);
+    SendMsg(list, CM_INVALIDATERECORD);
 }

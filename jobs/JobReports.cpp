@@ -21,7 +21,7 @@ std::string JobText(const char *format, const std::string &value) {
 }
 
 void JobMessage(const TransferJob &job, const std::string &text) {
-    SendMsg(job.state->client, UM_JOBMESSAGE, TextParam(text.c_str()), 0);
+    SendMsg(job.state->client, UM_JOBMESSAGE, text.c_str());
 }
 
 bool WindowClosed(const TransferJob &job) {

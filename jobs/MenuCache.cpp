@@ -209,7 +209,7 @@ Attempt fetchInto(int slot, const MenuRequest &r, const WindowHandle &window,
     EnsureCacheDirectoryOf(r.path);
     char text[600];
     std::snprintf(text, sizeof text, "Loading %s...", r.name);
-    SendMsg(window, UM_STATUS, TextParam(text), 0);
+    SendMsg(window, UM_STATUS, text);
     a.stored = true;
     // A job that ends on an exception leaves no part of the menu to pass for the whole.
     const FileRemovedOnThrow removed(r.path);
@@ -229,7 +229,7 @@ MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag 
     const auto say = [&](const char *format, const char *text) {
         char buffer[600];
         std::snprintf(buffer, sizeof buffer, format, text);
-        SendMsg(window, UM_STATUS, TextParam(buffer), 0);
+        SendMsg(window, UM_STATUS, buffer);
     };
     if (closed.isSet())
         return MenuFetch::Closed;
@@ -265,7 +265,7 @@ MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag 
     }
     char title[600];
     std::snprintf(title, sizeof title, "Tarvel for OS/2 - %s", server.c_str());
-    SendMsg(mainFrame, WM_SETWINDOWTEXT, TextParam(title), 0);
+    SendMsg(mainFrame, WM_SETWINDOWTEXT, title);
     say("%s", "");
     return attempt.outcome;
 }

@@ -19,5 +19,5 @@ inline bool StartMenuJob(MenuJobEntry entry, std::size_t stackSize,
 
 // Shows `text` in the status line of the window that started the job.
 inline void ReportStatus(const MenuWindowState &state, const char *text) {
-    SendMsg(state.client, UM_STATUS, TextParam(text), 0);
+    SendMsg(state.client, UM_STATUS, text);
 }

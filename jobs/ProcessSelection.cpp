@@ -13,25 +13,36 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 TransferJobs transferJobs;
 
 namespace {
 
 enum class Action {
-    Send,     // send the window `message` with the display string as first parameter
-    SendBare, // send the window `message` with 0 as first parameter
-    Bell,     // Beep(100, 100): the type is one the program cannot use
-    Job,      // fill fileExtension from `extensionKey` when the row has one, then start `job`
-    Refuse,   // the message box kWwwRefusal
+    Send,   // send the window `message`, with the display string where the message carries one
+    Bell,   // Beep(100, 100): the type is one the program cannot use
+    Job,    // fill fileExtension from `extensionKey` when the row has one, then start `job`
+    Refuse, // the message box kWwwRefusal
 };
 using enum Action;
+
+// A row's message, sent to the window that chose the item.
+using MessageSender = void (*)(const WindowHandle &window, const GopherItem &item);
+
+template <auto message>
+void sendMessage(const WindowHandle &window, const GopherItem &item) {
+    if constexpr (std::tuple_size_v<typename decltype(message)::ParamTypes> == 1)
+        SendMsg(window, message, item.display());
+    else
+        SendMsg(window, message);
+}
 
 struct Row {
     char type;
     bool request; // the action sends the item's selector to its server
     Action action;
-    int message;                         // Send rows
+    MessageSender message;               // Send rows
     const char *extensionKey;            // Job rows that save a file: the profile key...
     const char *extensionDefault;        // ... and the extension when the key is absent
     TransferJobEntry TransferJobs::*job; // Job rows
@@ -45,26 +56,26 @@ using J = TransferJobs;
 // lines of type i included, does nothing.
 // clang-format off
 constexpr auto kSelectionTable = std::to_array<Row>({
-    // type request action   message           extension key   default  job
-    {'0', true,  SendBare, UM_OPENTEXT,      nullptr,        nullptr, nullptr},
-    {'1', true,  Send,     UM_OPENCHILDMENU, nullptr,        nullptr, nullptr},
-    {'2', false, Send,     UM_CSOSEARCH,     nullptr,        nullptr, nullptr},
-    {'3', false, Bell,     0,                nullptr,        nullptr, nullptr},
-    {'4', true,  Job,      0,                "FileMacBin",   ".HQX",  &J::fetchBinary},
-    {'5', true,  Job,      0,                "FileDosBin",   ".ZIP",  &J::fetchBinary},
-    {'6', true,  Job,      0,                "FileUUENCODE", ".UUE",  &J::fetchUuencoded},
-    {'7', true,  Send,     UM_INDEXSEARCH,   nullptr,        nullptr, nullptr},
-    {'8', false, Job,      0,                nullptr,        nullptr, &J::startTelnet},
-    {'9', true,  Job,      0,                "FileBinary",   ".BIN",  &J::fetchBinary},
-    {'g', true,  Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
-    {'I', true,  Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
-    {':', true,  Job,      0,                "FileImage",    ".GIF",  &J::viewImage},
-    {';', true,  Job,      0,                "FileVideo",    ".AVI",  &J::viewVideo},
-    {'<', true,  Job,      0,                "FileSound",    ".WAV",  &J::playSound},
-    {'s', true,  Job,      0,                "FileSound",    ".WAV",  &J::playSound},
-    {'+', false, Bell,     0,                nullptr,        nullptr, nullptr},
-    {'h', false, Refuse,   0,                nullptr,        nullptr, nullptr},
-    {'T', false, Job,      0,                nullptr,        nullptr, &J::startTn3270},
+    // type request action message                          extension key   default  job
+    {'0', true,  Send,     &sendMessage<UM_OPENTEXT>,       nullptr,        nullptr, nullptr},
+    {'1', true,  Send,     &sendMessage<UM_OPENCHILDMENU>,  nullptr,        nullptr, nullptr},
+    {'2', false, Send,     &sendMessage<UM_CSOSEARCH>,      nullptr,        nullptr, nullptr},
+    {'3', false, Bell,     nullptr,                         nullptr,        nullptr, nullptr},
+    {'4', true,  Job,      nullptr,                         "FileMacBin",   ".HQX",  &J::fetchBinary},
+    {'5', true,  Job,      nullptr,                         "FileDosBin",   ".ZIP",  &J::fetchBinary},
+    {'6', true,  Job,      nullptr,                         "FileUUENCODE", ".UUE",  &J::fetchUuencoded},
+    {'7', true,  Send,     &sendMessage<UM_INDEXSEARCH>,    nullptr,        nullptr, nullptr},
+    {'8', false, Job,      nullptr,                         nullptr,        nullptr, &J::startTelnet},
+    {'9', true,  Job,      nullptr,                         "FileBinary",   ".BIN",  &J::fetchBinary},
+    {'g', true,  Job,      nullptr,                         "FileImage",    ".GIF",  &J::viewImage},
+    {'I', true,  Job,      nullptr,                         "FileImage",    ".GIF",  &J::viewImage},
+    {':', true,  Job,      nullptr,                         "FileImage",    ".GIF",  &J::viewImage},
+    {';', true,  Job,      nullptr,                         "FileVideo",    ".AVI",  &J::viewVideo},
+    {'<', true,  Job,      nullptr,                         "FileSound",    ".WAV",  &J::playSound},
+    {'s', true,  Job,      nullptr,                         "FileSound",    ".WAV",  &J::playSound},
+    {'+', false, Bell,     nullptr,                         nullptr,        nullptr, nullptr},
+    {'h', false, Refuse,   nullptr,                         nullptr,        nullptr, nullptr},
+    {'T', false, Job,      nullptr,                         nullptr,        nullptr, &J::startTn3270},
 });
 // clang-format on
 
@@ -106,10 +117,7 @@ void ProcessSelection(const std::shared_ptr<const GopherItem> &item,
     }
     switch (row->action) {
     case Send:
-        SendMsg(state->client, row->message, TextParam(item->display()), 0);
-        break;
-    case SendBare:
-        SendMsg(state->client, row->message, 0, 0);
+        row->message(state->client, *item);
         break;
     case Bell:
         Beep(100, 100);

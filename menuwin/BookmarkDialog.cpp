@@ -87,10 +87,8 @@ BookmarkDialog::~BookmarkDialog() {
     detachHandle();
 }
 
-MsgResult BookmarkDialog::handleMessage(int msg, MsgParam, MsgParam) {
-    if (msg == BDM_RELOAD)
-        reload();
-    return 0;
+MsgResult BookmarkDialog::handleMessage(const ReceivedMessage &message) {
+    return DispatchMessage(message, OnMessage(BDM_RELOAD, [this] { reload(); }));
 }
 
 // Goto starts on the first bookmark, so that Enter opens it; Delete waits for a choice, so
@@ -111,7 +109,7 @@ void BookmarkDialog::gotoSelected() {
     const auto chosen = list_->firstSelectedRecord();
     if (chosen) {
         const auto *bookmark = static_cast<const BookmarkItem *>(chosen.get());
-        SendMsg(currentMenuWindow, UM_OPENBOOKMARK, PointerParam(bookmark), 0);
+        SendMsg(currentMenuWindow, UM_OPENBOOKMARK, bookmark);
     } else {
         Beep(100, 100);
     }
@@ -133,7 +131,7 @@ void BookmarkDialog::deleteSelected() {
                            .arg(QString::fromLatin1(kBookmarkFileName)),
                        QMessageBox::Warning);
     }
-    PostMsg(handle(), BDM_RELOAD, 0, 0);
+    PostMsg(handle(), BDM_RELOAD);
 }
 
 int ShowBookmarkDialog(QWidget *owner, BookmarkDialog::Kind kind) {

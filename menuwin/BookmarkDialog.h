@@ -21,7 +21,7 @@ public:
     BookmarkDialog(QWidget *owner, Kind kind);
     ~BookmarkDialog() override;
 
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+    MsgResult handleMessage(const ReceivedMessage &message) override;
 
     // The controls, for the program's own tests.
     ItemListView *list() const { return list_; }

@@ -67,19 +67,13 @@ ItemListModel::~ItemListModel() {
     detachHandle();
 }
 
-MsgResult ItemListModel::handleMessage(int msg, MsgParam p1, MsgParam p2) {
-    switch (msg) {
-    case CM_INSERTRECORD: {
-        const auto *batch = MsgPointer<const ItemBatch>(p1);
-        return batch ? insertBatch(batch->records, batch->size, static_cast<int>(p2)) : 0;
-    }
-    case CM_REMOVERECORD:
-        removeAllItemRecords();
-        return 0;
-    case CM_INVALIDATERECORD:
-        invalidateItemRecords();
-        return 0;
-    default:
-        return 0;
-    }
+MsgResult ItemListModel::handleMessage(const ReceivedMessage &message) {
+    return DispatchMessage(
+        message,
+        OnMessage(CM_INSERTRECORD,
+                  [this](const ItemBatch *batch, int count) {
+                      return batch ? insertBatch(batch->records, batch->size, count) : 0;
+                  }),
+        OnMessage(CM_REMOVERECORD, [this] { removeAllItemRecords(); }),
+        OnMessage(CM_INVALIDATERECORD, [this] { invalidateItemRecords(); }));
 }

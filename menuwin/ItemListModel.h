@@ -107,7 +107,7 @@ public:
     explicit ItemListModel(QObject *parent = nullptr);
     ~ItemListModel() override;
 
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+    MsgResult handleMessage(const ReceivedMessage &message) override;
 };
 
 template <class Record>

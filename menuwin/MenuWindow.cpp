@@ -121,7 +121,7 @@ MenuWindow::MenuWindow() {
     new PresentationMemory(list_, "CLIENT_BCOLOR", "CLIENT_FCOLOR", "CLIENT_FONT");
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QAbstractItemView::activated, this,
-            [this] { PostMsg(handle(), WM_COMMAND, MakeParam(CmdView, 0), 0); });
+            [this] { PostMsg(handle(), WM_COMMAND, CmdView); });
     look_ = new LookMenu(list_);
     connect(list_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { contextMenuRequest(pos); });
@@ -184,54 +184,39 @@ void MenuWindow::buildMenus() {
          {"~Help", CmdHelp}});
 }
 
-MsgResult MenuWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
-    switch (msg) {
-    case UM_SETSERVER:
-        setServer(static_cast<long>(p1), MsgText(p2));
-        break;
-    case UM_OPENWINDOW:
-        openWindow(MsgPointer<const std::shared_ptr<const GopherItem>>(p1), static_cast<long>(p2));
-        break;
-    case UM_LOADMENU:
-        loadMenu(MsgText(p1), p2 != 0);
-        break;
-    case UM_STATUS:
-        showStatus(MsgText(p1));
-        break;
-    case UM_OPENCHILDMENU:
-        openChildMenu(false);
-        break;
-    case UM_INDEXSEARCH:
-        indexSearch();
-        break;
-    case UM_OPENBOOKMARK:
-        openBookmark(MsgPointer<const BookmarkItem>(p1));
-        break;
-    case UM_OPENTEXT:
-        openText();
-        break;
-    case UM_CSOSEARCH:
-        csoSearch();
-        break;
-    case UM_SAVEAS:
-        // This window may be closed while the dialog is up: nothing here may use it after.
-        AnswerSaveAs(this, *MsgPointer<SaveAsRequest>(p1));
-        break;
-    case UM_JOBMESSAGE:
-        // The main window owns the boxes of its menu windows' jobs.
-        ShowMessageBox(window(), QString::fromUtf8(MsgText(p1)), QMessageBox::NoIcon);
-        break;
-    case WM_COMMAND:
-        command(ParamLow(p1));
-        break;
-    case WM_CONTROL:
-        if (ParamLow(p1) == ToolBarId)
-            DispatchToolBarClick(handle(), p1, kMenuToolBarHelpPanel, kToolBarCommands);
-        break;
-    default:
-        break;
-    }
-    return 0;
+MsgResult MenuWindow::handleMessage(const ReceivedMessage &message) {
+    // The display string that comes with a selection is not needed: the window acts on its
+    // list's selection.
+    return DispatchMessage(
+        message,
+        OnMessage(UM_SETSERVER, [this](long number, const char *host) { setServer(number, host); }),
+        OnMessage(UM_OPENWINDOW, [this](const std::shared_ptr<const GopherItem> *item,
+                                        long number) { openWindow(item, number); }),
+        OnMessage(UM_LOADMENU, [this](const char *path, bool search) { loadMenu(path, search); }),
+        OnMessage(UM_STATUS, [this](const char *text) { showStatus(text); }),
+        OnMessage(UM_OPENCHILDMENU, [this](const char *) { openChildMenu(false); }),
+        OnMessage(UM_INDEXSEARCH, [this](const char *) { indexSearch(); }),
+        OnMessage(UM_OPENBOOKMARK,
+                  [this](const BookmarkItem *bookmark) { openBookmark(bookmark); }),
+        OnMessage(UM_OPENTEXT, [this] { openText(); }),
+        OnMessage(UM_CSOSEARCH, [this](const char *) { csoSearch(); }),
+        OnMessage(UM_SAVEAS,
+                  [this](SaveAsRequest *request) {
+                      // This window may be closed while the dialog is up: nothing here may use
+                      // it after.
+                      AnswerSaveAs(this, *request);
+                  }),
+        OnMessage(UM_JOBMESSAGE,
+                  [this](const char *text) {
+                      // The main window owns the boxes of its menu windows' jobs.
+                      ShowMessageBox(window(), QString::fromUtf8(text), QMessageBox::NoIcon);
+                  }),
+        OnMessage(WM_COMMAND, [this](int id) { command(id); }),
+        OnMessage(WM_CONTROL, [this](ParamPair notification, long) {
+            if (notification.low == ToolBarId)
+                DispatchToolBarClick(handle(), notification, kMenuToolBarHelpPanel,
+                                     kToolBarCommands);
+        }));
 }
 
 void MenuWindow::command(int id) {
@@ -351,9 +336,9 @@ void MenuWindow::openChildMenu(bool search) {
     if (!child)
         return;
     child->scratch_ = scratch_; // its cache lies in this window's own directory, if it has one
-    SendMsg(child->handle(), UM_OPENWINDOW, PointerParam(&item), position);
+    SendMsg(child->handle(), UM_OPENWINDOW, &item, position);
     const std::string path = state_->cachePath + std::to_string(position) + "/";
-    SendMsg(child->handle(), UM_LOADMENU, TextParam(path.c_str()), search);
+    SendMsg(child->handle(), UM_LOADMENU, path.c_str(), search);
 }
 
 void MenuWindow::indexSearch() {
@@ -389,9 +374,9 @@ void MenuWindow::openBookmark(const BookmarkItem *bookmark) {
     item->next = nullptr;
     window->state_->bookmarkItem = std::move(item);
     const std::string path = scratch ? scratch->path() : std::string(bookmark->cacheDir());
-    SendMsg(window->handle(), UM_SETSERVER, -1, TextParam(server.c_str()));
-    SendMsg(window->handle(), UM_OPENWINDOW, 0, 0);
-    SendMsg(window->handle(), UM_LOADMENU, TextParam(path.c_str()), 0);
+    SendMsg(window->handle(), UM_SETSERVER, -1, server.c_str());
+    SendMsg(window->handle(), UM_OPENWINDOW, nullptr, 0);
+    SendMsg(window->handle(), UM_LOADMENU, path.c_str(), false);
 }
 
 void MenuWindow::openText() {
@@ -403,8 +388,8 @@ void MenuWindow::openText() {
         CreateDocumentWindow(frame_->mdiArea(), DecodeDisplayText(item->display()));
     if (!article)
         return;
-    SendMsg(article->handle(), UM_OPENWINDOW, PointerParam(state_.get()), position);
-    SendMsg(article->handle(), UM_OPENTEXT, PointerParam(item.get()), 0);
+    SendMsg(article->handle(), UM_OPENARTICLEWINDOW, state_.get(), position);
+    SendMsg(article->handle(), UM_OPENARTICLETEXT, item.get());
 }
 
 void MenuWindow::csoSearch() {
@@ -478,7 +463,7 @@ void MenuWindow::closeEvent(QCloseEvent *event) {
     for (QDialog *dialog : findChildren<QDialog *>(Qt::FindDirectChildrenOnly))
         dialog->reject();
     if (NumberAt(ReadSetting("RemoveList", "0"), 0) == 1) {
-        SendMsg(handle(), UM_STATUS, TextParam("Purging list files..."), 0);
+        SendMsg(handle(), UM_STATUS, "Purging list files...");
         PurgeDirectory(state_->cachePath);
     }
     scratch_.reset();

@@ -67,7 +67,7 @@ public:
     static MenuWindow *create(QMdiArea *workArea, const QString &title);
     ~MenuWindow() override;
 
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+    MsgResult handleMessage(const ReceivedMessage &message) override;
 
     const std::shared_ptr<MenuWindowState> &state() const { return state_; }
     QMdiSubWindow *frame() const { return frame_; }

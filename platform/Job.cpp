@@ -97,7 +97,7 @@ std::string JobFailureText(const char *reason) {
 JobFailureReport StatusLineFailureReport(WindowHandle window) {
     return [window = std::move(window)](const char *reason) {
         const std::string text = JobFailureText(reason);
-        SendMsg(window, UM_STATUS, TextParam(text.c_str()), 0);
+        SendMsg(window, UM_STATUS, text.c_str());
     };
 }
 
@@ -106,7 +106,7 @@ JobFailureReport TextViewFailureReport(WindowHandle view) {
         const std::string text = JobFailureText(reason);
         const MsgResult length = SendMsg(view, MLM_QUERYTEXTLENGTH);
         SendMsg(view, MLM_DELETE, 0, length);
-        SendMsg(view, MLM_INSERT, PointerParam(text.data()), static_cast<MsgParam>(text.size()));
+        SendMsg(view, MLM_INSERT, text.data(), text.size());
     };
 }
 

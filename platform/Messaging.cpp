@@ -1,4 +1,4 @@
-#include "platform/Messages.h"
+#include "platform/Messaging.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,6 +22,7 @@ struct Endpoint {
     // The latest status text a job sent, not yet shown (`statusDirty`), and whether an
     // event or timer that will show it is already on its way (`statusQueued`).
     std::mutex statusMutex;
+    int statusMessage = 0;
     std::string statusText;
     bool statusDirty = false;
     bool statusQueued = false;
@@ -62,7 +63,7 @@ void complete(Pending &pending, MsgResult result) {
 
 MsgResult deliver(detail::Endpoint &endpoint, int msg, MsgParam p1, MsgParam p2) {
     MessageTarget *target = endpoint.target.load();
-    return target ? target->handleMessage(msg, p1, p2) : 0;
+    return target ? target->handleMessage(detail::MessageAccess::received(msg, p1, p2)) : 0;
 }
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -110,6 +111,7 @@ constexpr auto kStatusInterval = std::chrono::milliseconds(20);
 // Shows the status text that is waiting, if any. Window thread only.
 void showPendingStatus(const std::shared_ptr<detail::Endpoint> &endpoint, bool clearQueued) {
     std::string text;
+    int msg = 0;
     {
         std::lock_guard lock(endpoint->statusMutex);
         if (clearQueued)
@@ -117,10 +119,11 @@ void showPendingStatus(const std::shared_ptr<detail::Endpoint> &endpoint, bool c
         if (!endpoint->statusDirty)
             return;
         text.swap(endpoint->statusText);
+        msg = endpoint->statusMessage;
         endpoint->statusDirty = false;
         endpoint->statusShown = std::chrono::steady_clock::now();
     }
-    deliver(*endpoint, UM_STATUS, TextParam(text.c_str()), 0);
+    deliver(*endpoint, msg, detail::Pack(text.c_str()), 0);
 }
 
 class Dispatcher : public QObject {
@@ -185,8 +188,9 @@ bool queue(const std::shared_ptr<detail::Endpoint> &endpoint, QEvent *event) {
     return false;
 }
 
-void queueStatus(const std::shared_ptr<detail::Endpoint> &endpoint, const char *text) {
+void queueStatus(const std::shared_ptr<detail::Endpoint> &endpoint, int msg, const char *text) {
     std::lock_guard lock(endpoint->statusMutex);
+    endpoint->statusMessage = msg;
     endpoint->statusText.assign(text ? text : "");
     endpoint->statusDirty = true;
     if (endpoint->statusQueued)
@@ -219,16 +223,17 @@ bool IsWindowThread() {
     return h.haveWindowThread && std::this_thread::get_id() == h.windowThread;
 }
 
-MsgResult SendMsg(const WindowHandle &window, int msg, MsgParam p1, MsgParam p2) {
+MsgResult detail::SendRaw(const WindowHandle &window, int msg, MsgParam p1, MsgParam p2,
+                          bool coalesced) {
     // A copy of our own: the handle the caller passes may be a shared variable that another
     // thread reassigns while this send is under way.
-    const std::shared_ptr<detail::Endpoint> endpoint = window.endpoint_;
+    const std::shared_ptr<detail::Endpoint> endpoint = MessageAccess::endpoint(window);
     if (!endpoint || !endpoint->target.load())
         return 0;
     if (IsWindowThread())
         return deliver(*endpoint, msg, p1, p2);
-    if (msg == UM_STATUS) {
-        queueStatus(endpoint, MsgText(p1));
+    if (coalesced) {
+        queueStatus(endpoint, msg, Unpack<const char *>(p1));
         return 0;
     }
     auto pending = std::make_shared<Pending>();
@@ -240,8 +245,8 @@ MsgResult SendMsg(const WindowHandle &window, int msg, MsgParam p1, MsgParam p2)
     return pending->done ? pending->result : 0;
 }
 
-bool PostMsg(const WindowHandle &window, int msg, MsgParam p1, MsgParam p2) {
-    const std::shared_ptr<detail::Endpoint> endpoint = window.endpoint_;
+bool detail::PostRaw(const WindowHandle &window, int msg, MsgParam p1, MsgParam p2) {
+    const std::shared_ptr<detail::Endpoint> endpoint = MessageAccess::endpoint(window);
     if (!endpoint)
         return false;
     return queue(endpoint, new MessageEvent(endpoint, msg, p1, p2, nullptr));

@@ -84,31 +84,20 @@ void MainWindow::buildMenus() {
                     {CmdProductInformation, "~Product information..."}}}});
 }
 
-MsgResult MainWindow::handleMessage(int msg, MsgParam p1, MsgParam) {
-    switch (msg) {
-    case UM_RESTOREMAIN:
-        restoreMain();
-        break;
-    case UM_MAINSETTINGS:
-        mainSettings();
-        break;
-    case UM_OPENSERVER:
-        openServer();
-        break;
-    case WM_COMMAND:
-        command(ParamLow(p1));
-        break;
-    case WM_CONTROL:
-        if (ParamLow(p1) == ToolBarId)
-            DispatchToolBarClick(handle(), p1, kMainHelpPanel, kToolBarCommands);
-        break;
-    case WM_SETWINDOWTEXT:
-        setWindowTitle(WindowTitleText(DecodeDisplayText(MsgText(p1))));
-        break;
-    default:
-        break;
-    }
-    return 0;
+MsgResult MainWindow::handleMessage(const ReceivedMessage &message) {
+    return DispatchMessage(message, OnMessage(UM_RESTOREMAIN, [this] { restoreMain(); }),
+                           OnMessage(UM_MAINSETTINGS, [this] { mainSettings(); }),
+                           OnMessage(UM_OPENSERVER, [this] { openServer(); }),
+                           OnMessage(WM_COMMAND, [this](int id) { command(id); }),
+                           OnMessage(WM_CONTROL,
+                                     [this](ParamPair notification, long) {
+                                         if (notification.low == ToolBarId)
+                                             DispatchToolBarClick(handle(), notification,
+                                                                  kMainHelpPanel, kToolBarCommands);
+                                     }),
+                           OnMessage(WM_SETWINDOWTEXT, [this](const char *title) {
+                               setWindowTitle(WindowTitleText(DecodeDisplayText(title)));
+                           }));
 }
 
 void MainWindow::restoreMain() {
@@ -142,8 +131,8 @@ void MainWindow::openServer() {
     MessageTarget *window = CreateMenuWindow(workArea_, DecodeDisplayText(server));
     if (!window)
         return;
-    SendMsg(window->handle(), UM_SETSERVER, number, TextParam(server.c_str()));
-    SendMsg(window->handle(), UM_OPENWINDOW, 0, number);
+    SendMsg(window->handle(), UM_SETSERVER, number, server.c_str());
+    SendMsg(window->handle(), UM_OPENWINDOW, nullptr, number);
 }
 
 void MainWindow::openConnection() {

@@ -37,7 +37,7 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+    MsgResult handleMessage(const ReceivedMessage &message) override;
 
     QMdiArea *workArea() const { return workArea_; }
     ToolBar *toolBar() const { return toolBar_; }

@@ -35,15 +35,15 @@ public:
         view.show();
         view.activateWindow();
     }
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam) override {
-        const char *text = reinterpret_cast<const char *>(p1);
-        if (msg == UM_STATUS) {
-            statuses.emplace_back(text);
-            view.setPlainText(QString::fromUtf8(text));
-        } else if (msg == WM_SETWINDOWTEXT) {
-            titles.emplace_back(text);
-        }
-        return 0;
+    MsgResult handleMessage(const ReceivedMessage &message) override {
+        return DispatchMessage(
+            message,
+            OnMessage(UM_STATUS,
+                      [this](const char *text) {
+                          statuses.emplace_back(text);
+                          view.setPlainText(QString::fromUtf8(text));
+                      }),
+            OnMessage(WM_SETWINDOWTEXT, [this](const char *text) { titles.emplace_back(text); }));
     }
 
     TextView view;

@@ -145,7 +145,7 @@ TEST_F(BookmarkDialogTest, GotoOpensTheBookmarkedMenuFromItsCache) {
         select(*dialog, 1);
         dialog->actionButton()->click();
     });
-    SendMsg(root->handle(), WM_COMMAND, MakeParam(MenuWindow::CmdGotoBookmark, 0), 0);
+    SendMsg(root->handle(), WM_COMMAND, MenuWindow::CmdGotoBookmark);
     ASSERT_EQ(windowCount(), 2);
     MenuWindow &opened = *newest();
     EXPECT_EQ(opened.frame()->windowTitle(), QStringLiteral("Docs"));

@@ -98,7 +98,7 @@ Selection SelectionOf(const DocumentWindow &window) {
 }
 
 void Command(DocumentWindow &window, int command) {
-    SendMsg(window.handle(), WM_COMMAND, MakeParam(command, 0), 0);
+    SendMsg(window.handle(), WM_COMMAND, command);
 }
 
 class DocumentWindowTest : public ::testing::Test {
@@ -128,8 +128,8 @@ protected:
         EXPECT_NE(window, nullptr);
         if (!window)
             return nullptr;
-        SendMsg(window->handle(), UM_OPENWINDOW, reinterpret_cast<MsgParam>(&menu), position);
-        SendMsg(window->handle(), UM_OPENTEXT, reinterpret_cast<MsgParam>(&item), 0);
+        SendMsg(window->handle(), UM_OPENARTICLEWINDOW, &menu, position);
+        SendMsg(window->handle(), UM_OPENARTICLETEXT, &item);
         // The job ends by putting the cursor at the start and giving the view the focus.
         TextView *view = window->view();
         EXPECT_TRUE(ServeUntil([&] {
@@ -223,7 +223,7 @@ TEST_F(DocumentWindowTest, OpensNamedAfterItsPositionAtTheLowerRightThreeQuarter
 
     // A status text is the whole content of the view while it stands.
     const char *status = "Loading article...";
-    SendMsg(window->handle(), UM_STATUS, reinterpret_cast<MsgParam>(status), 0);
+    SendMsg(window->handle(), UM_STATUS, status);
     EXPECT_EQ(window->view()->toPlainText(), QString::fromUtf8(status));
 }
 

@@ -163,8 +163,8 @@ protected:
     MenuWindow &openRoot(int port) {
         const std::string name = "127.0.0.1:" + std::to_string(port);
         MenuWindow *window = MenuWindow::create(&area, QString::fromStdString(name));
-        SendMsg(window->handle(), UM_SETSERVER, 3, reinterpret_cast<MsgParam>(name.c_str()));
-        SendMsg(window->handle(), UM_OPENWINDOW, 0, 3);
+        SendMsg(window->handle(), UM_SETSERVER, 3, name.c_str());
+        SendMsg(window->handle(), UM_OPENWINDOW, nullptr, 3);
         return *window;
     }
 
@@ -282,7 +282,7 @@ TEST_F(HostilePeerTest, DocumentsShowWhatCameAndNeverFreezeTheWindow) {
         ASSERT_TRUE(ServeUntil([&] { return menuDone(menu); }));
         menu.list()->selectRecord(menu.items()->recordAt(0));
         BlockWatch watch;
-        SendMsg(menu.handle(), WM_COMMAND, MakeParam(MenuWindow::CmdView, 0), 0);
+        SendMsg(menu.handle(), WM_COMMAND, MenuWindow::CmdView);
         auto *article = dynamic_cast<DocumentWindow *>(
             area.subWindowList(QMdiArea::CreationOrder).back()->widget());
         ASSERT_NE(article, nullptr);

@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, ExitAndCloseBothStoreThePlacement) {
                               outer.right() - inner.right(), outer.bottom() - inner.bottom());
         w.setGeometry(ToScreen({20, 30, 400, 300}, desktop()).marginsRemoved(border));
         if (viaExit)
-            SendMsg(w.handle(), WM_COMMAND, MakeParam(CmdExit, 0), 0);
+            SendMsg(w.handle(), WM_COMMAND, CmdExit);
         else
             w.close();
         EXPECT_EQ(ReadSetting("WND_MAIN_POS", ""), "0020,0030,0400,0300");
@@ -123,8 +123,8 @@ TEST_F(MainWindowTest, StartsUntitledWithAToolBarAboveTheWorkArea) {
 TEST_F(MainWindowTest, HelpButtonShowsTheMainHelpPanelAndMenusReachHelp) {
     MainWindow &w = start();
     w.toolBar()->buttonWindow(ToolBarHelpButton)->click();
-    SendMsg(w.handle(), WM_COMMAND, MakeParam(CmdGeneralHelp, 0), 0);
-    SendMsg(w.handle(), WM_COMMAND, MakeParam(CmdUsingHelp, 0), 0);
+    SendMsg(w.handle(), WM_COMMAND, CmdGeneralHelp);
+    SendMsg(w.handle(), WM_COMMAND, CmdUsingHelp);
     EXPECT_EQ(panels, (std::vector<int>{kMainHelpPanel, 1, 0}));
 }
 
@@ -142,9 +142,8 @@ TEST_F(MainWindowTest, JobsSetTheTitleFromTheirThreadDecodedLikeEveryDisplayText
          QStringLiteral("Tarvel for OS/2 - caf\u00e9.example")},
     };
     for (const auto &c : cases) {
-        RunJobServingMessages([frame, bytes = c.bytes] {
-            SendMsg(frame, WM_SETWINDOWTEXT, reinterpret_cast<MsgParam>(bytes), 0);
-        });
+        RunJobServingMessages(
+            [frame, bytes = c.bytes] { SendMsg(frame, WM_SETWINDOWTEXT, bytes); });
         EXPECT_EQ(w.windowTitle(), c.title);
     }
 }

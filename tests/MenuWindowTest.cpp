@@ -89,7 +89,7 @@ bool loaded(const MenuWindow &window) {
 }
 
 void command(MenuWindow &window, int id) {
-    SendMsg(window.handle(), WM_COMMAND, MakeParam(id, 0), 0);
+    SendMsg(window.handle(), WM_COMMAND, id);
 }
 
 // Accelerators go to the window that has the focus, in the active window.
@@ -162,8 +162,8 @@ protected:
     // The opening sequence of a server's root window, as the main window runs it.
     MenuWindow &openRoot(const std::string &name, long number = 3) {
         MenuWindow *window = MenuWindow::create(&area, QString::fromStdString(name));
-        SendMsg(window->handle(), UM_SETSERVER, number, reinterpret_cast<MsgParam>(name.c_str()));
-        SendMsg(window->handle(), UM_OPENWINDOW, 0, number);
+        SendMsg(window->handle(), UM_SETSERVER, number, name.c_str());
+        SendMsg(window->handle(), UM_OPENWINDOW, nullptr, number);
         EXPECT_TRUE(ServeUntil([&] { return loaded(*window); }));
         return *window;
     }
@@ -355,7 +355,7 @@ TEST_F(MenuWindowTest, WhileItsListLoadsTheWindowRefusesViewAndRefreshAndShowsTh
 
     select(window, 0);
     window.statusLine()->clear();
-    SendMsg(window.handle(), UM_LOADMENU, reinterpret_cast<MsgParam>("3/1/"), 0);
+    SendMsg(window.handle(), UM_LOADMENU, "3/1/", false);
     ASSERT_TRUE(ServeUntil([&] { return list->cursor().shape() == Qt::WaitCursor; }));
     EXPECT_EQ(window.statusLine()->cursor().shape(), Qt::WaitCursor);
     command(window, MenuWindow::CmdView);
@@ -426,7 +426,7 @@ TEST_F(MenuWindowTest, ABookmarkWindowIsLoadedOnceFromItsPathAndRefreshFetchesIt
     std::string line = "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t3/12/";
     BookmarkItem bookmark;
     ParseBookmarkLine(&bookmark, line);
-    SendMsg(root.handle(), UM_OPENBOOKMARK, reinterpret_cast<MsgParam>(&bookmark), 0);
+    SendMsg(root.handle(), UM_OPENBOOKMARK, &bookmark);
     ASSERT_EQ(windowCount(), 3);
     MenuWindow &marked = *newest();
     ASSERT_TRUE(ServeUntil([&] { return loaded(marked); }));
@@ -472,7 +472,7 @@ TEST_F(MenuWindowTest, ABookmarkWhosePathIsNotItsOwnIsFetchedFromItsItemIntoADir
         std::string line = "1Docs\t/docs\t127.0.0.1\t" + port() + "\t\t" + path;
         BookmarkItem bookmark;
         ParseBookmarkLine(&bookmark, line);
-        SendMsg(root.handle(), UM_OPENBOOKMARK, reinterpret_cast<MsgParam>(&bookmark), 0);
+        SendMsg(root.handle(), UM_OPENBOOKMARK, &bookmark);
         ASSERT_EQ(windowCount(), 2);
         MenuWindow &marked = *newest();
         ASSERT_TRUE(ServeUntil([&] { return loaded(marked); }));
@@ -502,7 +502,7 @@ TEST_F(MenuWindowTest, ABookmarkWindowsOwnDirectoryGoesWithItAndNoBookmarkNamesI
         std::string text = line;
         BookmarkItem bookmark;
         ParseBookmarkLine(&bookmark, text);
-        SendMsg(root.handle(), UM_OPENBOOKMARK, reinterpret_cast<MsgParam>(&bookmark), 0);
+        SendMsg(root.handle(), UM_OPENBOOKMARK, &bookmark);
         return *newest();
     };
     const auto ownDirectories = [] {
@@ -715,7 +715,7 @@ TEST_F(MenuWindowTest, AWindowWithoutItsDirectoryRefreshesIsBookmarkedClosedAndR
     std::string read = line.substr(0, line.size() - 1); // as the dialog reads it, without its end
     BookmarkItem bookmark;
     ParseBookmarkLine(&bookmark, read);
-    SendMsg(root.handle(), UM_OPENBOOKMARK, reinterpret_cast<MsgParam>(&bookmark), 0);
+    SendMsg(root.handle(), UM_OPENBOOKMARK, &bookmark);
     ASSERT_EQ(windowCount(), 2);
     MenuWindow &marked = *newest();
     ASSERT_TRUE(ServeUntil([&] { return loaded(marked); }));
@@ -754,8 +754,8 @@ TEST_F(MenuWindowTest, ClosingWhileTheMenuArrivesFreesTheSlotAndLeavesNoFile) {
         {peer::readLine(), peer::send("0Partial\t/p\th\t70\r\n"), peer::awaitClientClose(120000)});
     const std::string name = "127.0.0.1:" + std::to_string(silent.port());
     MenuWindow *window = MenuWindow::create(&area, QString::fromStdString(name));
-    SendMsg(window->handle(), UM_SETSERVER, 3, reinterpret_cast<MsgParam>(name.c_str()));
-    SendMsg(window->handle(), UM_OPENWINDOW, 0, 3);
+    SendMsg(window->handle(), UM_SETSERVER, 3, name.c_str());
+    SendMsg(window->handle(), UM_OPENWINDOW, nullptr, 3);
     ASSERT_TRUE(ServeUntil([] { return fs::exists("3/tarvel.net"); }));
     window->frame()->close();
     EXPECT_TRUE(ServeUntil([] {
@@ -1031,7 +1031,7 @@ TEST_F(MenuWindowTest, RemoveInTheServerDialogWaitsUntilTheMainWindowsWindowsAre
             dialog->removeButton()->click();
             dialog->cancelButton()->click();
         });
-        SendMsg(main.handle(), WM_COMMAND, MakeParam(CmdOpenConnection, 0), 0);
+        SendMsg(main.handle(), WM_COMMAND, CmdOpenConnection);
     };
     removeFirstServer();
     ASSERT_EQ(boxes.size(), 1u);

@@ -12,16 +12,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+inline constexpr struct UmTest : MessageType<WM_USER + 1> {
+} UM_TEST;
+
 class Window : public QWidget, public MessageTarget {
 public:
-    MsgResult handleMessage(int, MsgParam, MsgParam) override { return 1; }
+    MsgResult handleMessage(const ReceivedMessage &) override { return 1; }
 };
 
 TEST(MessagingShutdownTest, WaitingAndLaterSendsReturnOnceTheLoopIsGone) {
     Window window;
     const WindowHandle handle = window.handle();
     // The window thread is not serving messages: the job waits in its send.
-    auto waiting = std::async(std::launch::async, [&] { return SendMsg(handle, WM_USER + 1); });
+    auto waiting = std::async(std::launch::async, [&] { return SendMsg(handle, UM_TEST); });
     EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);
 
     ShutdownMessaging();
@@ -29,12 +32,12 @@ TEST(MessagingShutdownTest, WaitingAndLaterSendsReturnOnceTheLoopIsGone) {
     EXPECT_EQ(waiting.get(), 0);
 
     auto later = std::async(std::launch::async, [&] {
-        SendMsg(handle, UM_STATUS, reinterpret_cast<MsgParam>("x"));
-        return SendMsg(handle, WM_USER + 1);
+        SendMsg(handle, UM_STATUS, "x");
+        return SendMsg(handle, UM_TEST);
     });
     ASSERT_EQ(later.wait_for(2s), std::future_status::ready);
     EXPECT_EQ(later.get(), 0);
-    EXPECT_FALSE(PostMsg(handle, WM_USER + 1));
+    EXPECT_FALSE(PostMsg(handle, UM_TEST));
 }
 
 } // namespace

@@ -175,8 +175,8 @@ public:
         ScriptedPeer server({peer::readLine(), peer::send(menu + ".\r\n"), peer::close()});
         const std::string name = "127.0.0.1:" + std::to_string(server.port());
         MenuWindow *window = MenuWindow::create(main->workArea(), QString::fromStdString(name));
-        SendMsg(window->handle(), UM_SETSERVER, 3, reinterpret_cast<MsgParam>(name.c_str()));
-        SendMsg(window->handle(), UM_OPENWINDOW, 0, 3);
+        SendMsg(window->handle(), UM_SETSERVER, 3, name.c_str());
+        SendMsg(window->handle(), UM_OPENWINDOW, nullptr, 3);
         EXPECT_TRUE(ServeUntil([&] {
             return window->state()->busy.load() == 0 &&
                    window->items()->rowCount() == 2 * kHostile.size();
@@ -195,7 +195,7 @@ public:
     QMdiSubWindow *openRow(int row) {
         root().list()->selectRecord(root().items()->recordAt(row));
         const int before = int(main->workArea()->subWindowList().size());
-        SendMsg(root().handle(), WM_COMMAND, MakeParam(MenuWindow::CmdView, 0), 0);
+        SendMsg(root().handle(), WM_COMMAND, MenuWindow::CmdView);
         const auto frames = main->workArea()->subWindowList(QMdiArea::CreationOrder);
         return frames.size() > before ? frames.back() : nullptr;
     }
@@ -283,21 +283,20 @@ TEST_F(PlainTextTest, ServerTextShowsAsTheCharactersItHoldsEverywhere) {
          [&](T &t, const QString &, int row) { return t.windowMenuEntry(openedFrom(t, row)); }},
         {"menu window status line",
          [](T &t, const QString &text, int) {
-             SendMsg(t.root().handle(), UM_STATUS, TextParam(bytes(text).constData()), 0);
+             SendMsg(t.root().handle(), UM_STATUS, bytes(text).constData());
              return t.root().statusLine()->text();
          }},
         {"main window title",
          [](T &t, const QString &text, int) {
-             SendMsg(t.main->handle(), WM_SETWINDOWTEXT, TextParam(bytes(text).constData()), 0);
+             SendMsg(t.main->handle(), WM_SETWINDOWTEXT, bytes(text).constData());
              QApplication::processEvents();
              return t.main->windowHandle() ? t.main->windowHandle()->title()
                                            : QStringLiteral("(no window)");
          }},
         {"job message box",
          [](T &t, const QString &text, int) {
-             return shownInBox([&] {
-                 SendMsg(t.root().handle(), UM_JOBMESSAGE, TextParam(bytes(text).constData()), 0);
-             });
+             return shownInBox(
+                 [&] { SendMsg(t.root().handle(), UM_JOBMESSAGE, bytes(text).constData()); });
          }},
         {"question box",
          [](T &t, const QString &text, int) {

@@ -22,11 +22,19 @@ namespace {
 // A view that keeps the operations it was sent and the bytes inserted, exactly.
 class RecordingView : public MessageTarget {
 public:
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override {
-        ops.push_back({msg, p1, p2});
-        if (msg == MLM_INSERT)
-            inserts.emplace_back(reinterpret_cast<const char *>(p1), static_cast<std::size_t>(p2));
-        return msg == MLM_QUERYTEXTLENGTH ? 17 : 1;
+    MsgResult handleMessage(const ReceivedMessage &message) override {
+        Op op{message.number(), 0, 0};
+        const auto keep = [&op](long first, long second) {
+            op.p1 = first;
+            op.p2 = second;
+        };
+        DispatchMessage(message, OnMessage(MLM_DELETE, keep), OnMessage(MLM_SETSEL, keep),
+                        OnMessage(MLM_INSERT, [this, &op](const char *bytes, std::size_t count) {
+                            op.p2 = static_cast<long>(count);
+                            inserts.emplace_back(bytes, count);
+                        }));
+        ops.push_back(op);
+        return message.is(MLM_QUERYTEXTLENGTH) ? 17 : 1;
     }
     std::string text() const {
         std::string all;
@@ -34,9 +42,11 @@ public:
             all += s;
         return all;
     }
+    // The numbers an operation carries: start and length, anchor and cursor, or (for an
+    // insert) the count.
     struct Op {
         int msg;
-        MsgParam p1, p2;
+        long p1, p2;
         bool operator==(const Op &) const = default;
     };
     std::vector<Op> ops;
@@ -116,11 +126,11 @@ TEST(PopulateTextViewTest, EmptiesFirstInsertsInChunksAndEndsAtTheStart) {
 
     ASSERT_GE(view.ops.size(), 5u);
     using Op = RecordingView::Op;
-    EXPECT_EQ(view.ops[0], (Op{MLM_QUERYTEXTLENGTH, 0, 0}));
-    EXPECT_EQ(view.ops[1], (Op{MLM_DELETE, 0, 17}));
-    EXPECT_EQ(view.ops[2], (Op{MLM_DISABLEREFRESH, 0, 0}));
-    EXPECT_EQ(view.ops[view.ops.size() - 2], (Op{MLM_SETSEL, 0, 0}));
-    EXPECT_EQ(view.ops.back(), (Op{MLM_ENABLEREFRESH, 0, 0}));
+    EXPECT_EQ(view.ops[0], (Op{MLM_QUERYTEXTLENGTH.number, 0, 0}));
+    EXPECT_EQ(view.ops[1], (Op{MLM_DELETE.number, 0, 17}));
+    EXPECT_EQ(view.ops[2], (Op{MLM_DISABLEREFRESH.number, 0, 0}));
+    EXPECT_EQ(view.ops[view.ops.size() - 2], (Op{MLM_SETSEL.number, 0, 0}));
+    EXPECT_EQ(view.ops.back(), (Op{MLM_ENABLEREFRESH.number, 0, 0}));
     // Chunks of many whole lines: few round trips, and no line split between two inserts.
     ASSERT_GT(view.inserts.size(), 2u);
     EXPECT_LT(view.inserts.size(), 100u);
@@ -167,11 +177,11 @@ TEST(PopulateTextViewTest, MissingFileLeavesTheViewEmptyWithRefreshOn) {
     const WindowHandle handle = view.handle();
     RunJobServingMessages([&] { PopulateTextView(handle, "no-such.txt", kPlainTextMode); });
     using Op = RecordingView::Op;
-    EXPECT_EQ(view.ops, (std::vector<Op>{{MLM_QUERYTEXTLENGTH, 0, 0},
-                                         {MLM_DELETE, 0, 17},
-                                         {MLM_DISABLEREFRESH, 0, 0},
-                                         {MLM_SETSEL, 0, 0},
-                                         {MLM_ENABLEREFRESH, 0, 0}}));
+    EXPECT_EQ(view.ops, (std::vector<Op>{{MLM_QUERYTEXTLENGTH.number, 0, 0},
+                                         {MLM_DELETE.number, 0, 17},
+                                         {MLM_DISABLEREFRESH.number, 0, 0},
+                                         {MLM_SETSEL.number, 0, 0},
+                                         {MLM_ENABLEREFRESH.number, 0, 0}}));
 }
 
 TEST(PopulateTextViewTest, RealViewShowsDecodedTextWithTheCursorAtTheStart) {
@@ -268,16 +278,16 @@ TEST(PopulateTextViewTest, TheViewShowsTextWhileItFillsAndKeepsTheReadersPlace) 
 
     class ReadingView : public TextView {
     public:
-        MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override {
-            const MsgResult result = TextView::handleMessage(msg, p1, p2);
-            if (msg == MLM_INSERT && ++inserts == 2 && readOn) {
+        MsgResult handleMessage(const ReceivedMessage &message) override {
+            const MsgResult result = TextView::handleMessage(message);
+            if (message.is(MLM_INSERT) && ++inserts == 2 && readOn) {
                 shownWhileLoading = toPlainText().left(14);
                 QTextCursor cursor = textCursor();
                 cursor.setPosition(30);
                 setTextCursor(cursor);
                 verticalScrollBar()->setValue(100);
                 scrolledTo = verticalScrollBar()->value();
-            } else if (msg == MLM_INSERT && inserts == 2) {
+            } else if (message.is(MLM_INSERT) && inserts == 2) {
                 shownWhileLoading = toPlainText().left(14);
             }
             return result;
@@ -325,8 +335,8 @@ TEST(PopulateTextViewTest, ViewClosedBeforeOrDuringTheLoadIsLeftAlone) {
     // Closed after its second chunk: the job stops reading rather than feed nobody.
     class ClosingView : public RecordingView {
     public:
-        MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override {
-            const MsgResult r = RecordingView::handleMessage(msg, p1, p2);
+        MsgResult handleMessage(const ReceivedMessage &message) override {
+            const MsgResult r = RecordingView::handleMessage(message);
             if (inserts.size() == 2)
                 detachHandle();
             return r;

@@ -671,7 +671,7 @@ TEST_F(PrintTest, SecondPrintStartsFromTheQueueAndPropertiesChosenBefore) {
     DocumentWindow *window = CreateDocumentWindow(&workArea, QStringLiteral("A document"));
     MenuWindowState menu;
     menu.cachePath = "3/";
-    SendMsg(window->handle(), UM_OPENWINDOW, reinterpret_cast<MsgParam>(&menu), 0);
+    SendMsg(window->handle(), UM_OPENARTICLEWINDOW, &menu, 0);
     // The item as the menu window hands it over, its display string as the server sent it.
     window->state()->item.setField(GopherItem::Display, "\x1b[2JAbout\tthis\r\nserver\x85");
     window->view()->setPlainText(QStringLiteral("edited in the window"));

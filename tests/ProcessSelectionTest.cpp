@@ -66,12 +66,16 @@ protected:
         SetMessageBoxHandler([this](QWidget *, const QString &text, QMessageBox::Icon icon) {
             events.push_back("box \"" + text.toStdString() + "\" icon " + std::to_string(icon));
         });
-        window.onMessage = [this](int msg, MsgParam p1, MsgParam p2) {
-            std::string first = p1 ? "\"" + std::string(reinterpret_cast<const char *>(p1)) + "\""
-                                   : std::string("0");
-            events.push_back("message " + std::to_string(msg) + " " + first + " " +
-                             std::to_string(p2));
-            return MsgResult(0);
+        window.onMessage = [this](const ReceivedMessage &message) {
+            const auto shown = [this, &message](const char *text) {
+                const std::string first = text ? "\"" + std::string(text) + "\"" : "0";
+                events.push_back("message " + std::to_string(message.number()) + " " + first +
+                                 " 0");
+            };
+            return DispatchMessage(message, OnMessage(UM_OPENTEXT, [&] { shown(nullptr); }),
+                                   OnMessage(UM_OPENCHILDMENU, shown),
+                                   OnMessage(UM_CSOSEARCH, shown),
+                                   OnMessage(UM_INDEXSEARCH, shown));
         };
         previousJobs = transferJobs;
         transferJobs = {recordJob<0>, recordJob<1>, recordJob<2>, recordJob<3>,
@@ -130,14 +134,14 @@ TEST_F(ProcessSelectionTest, EachTypeDoesWhatItsRowSays) {
         std::vector<std::string> outcome;
         const char *extension; // the window's fileExtension afterwards
     } cases[] = {
-        {'0', {"message " + std::to_string(UM_OPENTEXT) + " 0 0"}, ""},
-        {'1', {"message " + std::to_string(UM_OPENCHILDMENU) + " " + shown}, ""},
-        {'2', {"message " + std::to_string(UM_CSOSEARCH) + " " + shown}, ""},
+        {'0', {"message " + std::to_string(UM_OPENTEXT.number) + " 0 0"}, ""},
+        {'1', {"message " + std::to_string(UM_OPENCHILDMENU.number) + " " + shown}, ""},
+        {'2', {"message " + std::to_string(UM_CSOSEARCH.number) + " " + shown}, ""},
         {'3', {"beep 100 100"}, ""},
         {'4', {"job fetchBinary \".HQX\" 20000"}, ".HQX"},
         {'5', {"job fetchBinary \".ZIP\" 20000"}, ".ZIP"},
         {'6', {"job fetchUuencoded \".UUE\" 20000"}, ".UUE"},
-        {'7', {"message " + std::to_string(UM_INDEXSEARCH) + " " + shown}, ""},
+        {'7', {"message " + std::to_string(UM_INDEXSEARCH.number) + " " + shown}, ""},
         {'8', {"job startTelnet \"\" 20000"}, ""},
         {'9', {"job fetchBinary \".BIN\" 20000"}, ".BIN"},
         {'g', {"job viewImage \".GIF\" 20000"}, ".GIF"},

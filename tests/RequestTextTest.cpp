@@ -147,8 +147,8 @@ protected:
         ScriptedPeer server({peer::readLine(), peer::send(menu + ".\r\n"), peer::close()});
         const std::string name = "127.0.0.1:" + std::to_string(server.port());
         MenuWindow *window = MenuWindow::create(&area, QString::fromStdString(name));
-        SendMsg(window->handle(), UM_SETSERVER, 3, reinterpret_cast<MsgParam>(name.c_str()));
-        SendMsg(window->handle(), UM_OPENWINDOW, 0, 3);
+        SendMsg(window->handle(), UM_SETSERVER, 3, name.c_str());
+        SendMsg(window->handle(), UM_OPENWINDOW, nullptr, 3);
         EXPECT_TRUE(ServeUntil([&] {
             return window->state()->busy.load() == 0 &&
                    window->statusLine()->text() == QStringLiteral("Information Loaded OK");
@@ -190,7 +190,7 @@ TEST_F(RequestRefusalTest, ChoosingAnItemWhoseSelectorWouldEndEarlySendsNothing)
         SCOPED_TRACE(root.items()->recordAt(row)->type());
         root.statusLine()->clear();
         root.list()->selectRecord(root.items()->recordAt(row));
-        SendMsg(root.handle(), WM_COMMAND, MakeParam(MenuWindow::CmdView, 0), 0);
+        SendMsg(root.handle(), WM_COMMAND, MenuWindow::CmdView);
         ServeMessagesFor();
         EXPECT_EQ(root.statusLine()->text().toStdString(), kRefusal);
         EXPECT_EQ(windowCount(), 1);
@@ -204,7 +204,7 @@ TEST_F(RequestRefusalTest, ChoosingAnItemWhoseSelectorWouldEndEarlySendsNothing)
     fs::create_directory("3");
     MenuWindow &other = openRoot(soundMenu);
     other.list()->selectRecord(other.items()->recordAt(0));
-    SendMsg(other.handle(), WM_COMMAND, MakeParam(MenuWindow::CmdView, 0), 0);
+    SendMsg(other.handle(), WM_COMMAND, MenuWindow::CmdView);
     ASSERT_TRUE(ServeUntil([&] { return sound.finished(); }));
     EXPECT_EQ(sound.finish(), std::vector<std::string>{"/ok\r\n"});
 }
@@ -223,13 +223,13 @@ TEST_F(RequestRefusalTest, EveryJobThatWouldSendTheSelectorRefusesIt) {
 
     // The child menu's own load.
     select(0);
-    SendMsg(root.handle(), UM_OPENCHILDMENU, 0, 0);
+    SendMsg(root.handle(), UM_OPENCHILDMENU, nullptr);
     MenuWindow *child = newest();
     ASSERT_NE(child, &root);
     ASSERT_TRUE(ServeUntil([&] { return child->statusLine()->text().toStdString() == kRefusal; }));
     EXPECT_EQ(child->items()->rowCount(), 0);
     // Its refresh too.
-    SendMsg(child->handle(), WM_COMMAND, MakeParam(MenuWindow::CmdRefresh, 0), 0);
+    SendMsg(child->handle(), WM_COMMAND, MenuWindow::CmdRefresh);
     ASSERT_TRUE(ServeUntil([&] { return child->state()->busy.load() == 0; }));
     ServeMessagesFor();
     EXPECT_EQ(child->statusLine()->text().toStdString(), kRefusal);
@@ -242,14 +242,14 @@ TEST_F(RequestRefusalTest, EveryJobThatWouldSendTheSelectorRefusesIt) {
         dialog->entryField()->setText(QStringLiteral("words"));
         dialog->accept();
     });
-    SendMsg(root.handle(), UM_INDEXSEARCH, 0, 0);
+    SendMsg(root.handle(), UM_INDEXSEARCH, nullptr);
     MenuWindow *search = newest();
     ASSERT_NE(search, child);
     ASSERT_TRUE(ServeUntil([&] { return search->statusLine()->text().toStdString() == kRefusal; }));
 
     // A document: its window shows the status text as its content.
     select(1);
-    SendMsg(root.handle(), UM_OPENTEXT, 0, 0);
+    SendMsg(root.handle(), UM_OPENTEXT);
     auto *article = dynamic_cast<DocumentWindow *>(
         area.subWindowList(QMdiArea::CreationOrder).back()->widget());
     ASSERT_NE(article, nullptr);
@@ -284,7 +284,7 @@ TEST_F(RequestRefusalTest, ABookmarkNeverSendsItsItemsSelector) {
         "1Docs\tsel\0X\t127.0.0.1\t"s + std::to_string(target.peer.port()) + "\t\t3/0/";
     BookmarkItem bookmark;
     ParseBookmarkLine(&bookmark, line);
-    SendMsg(root.handle(), UM_OPENBOOKMARK, PointerParam(&bookmark), 0);
+    SendMsg(root.handle(), UM_OPENBOOKMARK, &bookmark);
     MenuWindow *window = newest();
     ASSERT_NE(window, &root);
     ASSERT_TRUE(ServeUntil([&] { return window->statusLine()->text().toStdString() == kRefusal; }));

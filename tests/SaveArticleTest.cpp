@@ -93,7 +93,7 @@ protected:
         WriteFile("3/0.art", kArticle);
         window = CreateDocumentWindow(workArea, QStringLiteral("A document"));
         menu.cachePath = "3/";
-        SendMsg(window->handle(), UM_OPENWINDOW, reinterpret_cast<MsgParam>(&menu), 0);
+        SendMsg(window->handle(), UM_OPENARTICLEWINDOW, &menu, 0);
         window->view()->setPlainText(QString::fromStdString(kArticle));
         fs::create_directories("docs");
         docs = fs::absolute("docs").string() + "/";
@@ -420,8 +420,8 @@ TEST_F(SaveArticleTest, DocumentFromAServerIsSavedAsItArrived) {
         {"0", "A document", "/doc.txt", "127.0.0.1", std::to_string(server.port()), "", ""});
     DocumentWindow *fetched = CreateDocumentWindow(workArea, QStringLiteral("A document"));
     ASSERT_NE(fetched, nullptr);
-    SendMsg(fetched->handle(), UM_OPENWINDOW, reinterpret_cast<MsgParam>(&menu), 1);
-    SendMsg(fetched->handle(), UM_OPENTEXT, reinterpret_cast<MsgParam>(&item), 0);
+    SendMsg(fetched->handle(), UM_OPENARTICLEWINDOW, &menu, 1);
+    SendMsg(fetched->handle(), UM_OPENARTICLETEXT, &item);
     ASSERT_TRUE(ServeUntil([&] { return fetched->view()->toPlainText().startsWith("caf"); }));
     fetched->view()->setPlainText(QStringLiteral("edited"));
 

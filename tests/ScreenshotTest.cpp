@@ -68,7 +68,7 @@ TEST(ScreenshotTest, MainWindowWithAMenuAndADocument) {
     ASSERT_TRUE(ServeUntil([&] { return menu->items()->rowCount() > 2 && !menu->state()->busy; }));
 
     menu->list()->selectRecord(menu->items()->recordAt(2));
-    SendMsg(menu->handle(), WM_COMMAND, MakeParam(MenuWindow::CmdView, 0), 0);
+    SendMsg(menu->handle(), WM_COMMAND, MenuWindow::CmdView);
     DocumentWindow *article = nullptr;
     ASSERT_TRUE(ServeUntil([&] {
         for (QMdiSubWindow *frame : window.workArea()->subWindowList())

@@ -200,7 +200,7 @@ TEST(StartUpTest, ListedServerGetsItsOwnDirectoryNumber) {
 // the program shuts down and exits, they must not bring it down.
 void busyJob(void *) {
     for (;;) {
-        SendMsg(mainFrame, WM_SETWINDOWTEXT, reinterpret_cast<MsgParam>("Tarvel for OS/2 - x"), 0);
+        SendMsg(mainFrame, WM_SETWINDOWTEXT, "Tarvel for OS/2 - x");
         LogMessage("still working");
         ReadSetting("Server", "");
     }

@@ -20,8 +20,9 @@ namespace {
 
 struct Received {
     int msg;
-    MsgParam p1;
-    MsgParam p2;
+    ParamPair control; // WM_CONTROL: the control and the notification
+    long data = 0;     // WM_CONTROL: the notification's data
+    int command = 0;   // WM_COMMAND
 };
 
 // A window as the program's windows are: it takes messages and hands its tool bar's
@@ -34,20 +35,27 @@ public:
         resize(400, 300);
     }
 
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override {
-        received.push_back({msg, p1, p2});
-        if (msg == WM_CONTROL && ParamLow(p1) == ToolBarId)
-            DispatchToolBarClick(handle(), p1, helpPanel_, table_);
-        return 0;
+    MsgResult handleMessage(const ReceivedMessage &message) override {
+        // Kept before the mapping runs: the commands it sends arrive meanwhile.
+        const std::size_t at = received.size();
+        received.push_back({message.number(), {}});
+        return DispatchMessage(
+            message,
+            OnMessage(WM_CONTROL,
+                      [this, at](ParamPair notification, long data) {
+                          received[at].control = notification;
+                          received[at].data = data;
+                          if (notification.low == ToolBarId)
+                              DispatchToolBarClick(handle(), notification, helpPanel_, table_);
+                      }),
+            OnMessage(WM_COMMAND, [this, at](int command) { received[at].command = command; }));
     }
 
     std::vector<int> commands() const {
         std::vector<int> out;
         for (const Received &r : received) {
-            if (r.msg == WM_COMMAND) {
-                EXPECT_EQ(r.p2, 0);
-                out.push_back(static_cast<int>(r.p1));
-            }
+            if (r.msg == WM_COMMAND.number)
+                out.push_back(r.command);
         }
         return out;
     }
@@ -147,9 +155,9 @@ TEST_F(ToolBarTest, AClickDeliversTheButtonsCommandThroughTheWindow) {
         click(button(c.button));
         ASSERT_FALSE(window->received.empty());
         // The bar reports itself and the button to its window, then the mapping runs.
-        EXPECT_EQ(window->received[0].msg, WM_CONTROL);
-        EXPECT_EQ(window->received[0].p1, MakeParam(ToolBarId, c.button));
-        EXPECT_EQ(window->received[0].p2, 0);
+        EXPECT_EQ(window->received[0].msg, WM_CONTROL.number);
+        EXPECT_EQ(window->received[0].control, (ParamPair{ToolBarId, c.button}));
+        EXPECT_EQ(window->received[0].data, 0);
         EXPECT_EQ(window->commands(), std::vector<int>{c.command});
     }
     EXPECT_TRUE(helpPanels.empty());
@@ -178,7 +186,7 @@ TEST_F(ToolBarTest, HoldingAButtonDownShowsItsPressedImageUntilReleased) {
 
 TEST_F(ToolBarTest, ADisabledButtonShowsItsDisabledImageOrElseItsNormalOne) {
     for (int id : {120, 430})
-        toolBar->handleMessage(TBM_ENABLEBUTTON, MakeParam(id, 0), 0);
+        SendMsg(toolBar->handle(), TBM_ENABLEBUTTON, ParamPair{id, 0});
     EXPECT_FALSE(button(120)->isEnabled());
     EXPECT_TRUE(Shows(button(120), 123));
     EXPECT_TRUE(Shows(button(430), 431)); // it has no disabled image
@@ -186,18 +194,18 @@ TEST_F(ToolBarTest, ADisabledButtonShowsItsDisabledImageOrElseItsNormalOne) {
     click(button(120));
     EXPECT_TRUE(window->commands().empty());
 
-    toolBar->handleMessage(TBM_ENABLEBUTTON, MakeParam(120, 1), 0);
+    SendMsg(toolBar->handle(), TBM_ENABLEBUTTON, ParamPair{120, 1});
     EXPECT_TRUE(button(120)->isEnabled());
     EXPECT_TRUE(Shows(button(120), 121));
 }
 
 TEST_F(ToolBarTest, SwappingTwiceGivesBackTheImages) {
-    toolBar->handleMessage(TBM_SWAPIMAGES, MakeParam(120, 0), 0);
+    SendMsg(toolBar->handle(), TBM_SWAPIMAGES, ParamPair{120, 0});
     EXPECT_EQ(toolBar->queryImage(120, NormalImageSlot), 122);
     EXPECT_EQ(toolBar->queryImage(120, PressedImageSlot), 121);
     EXPECT_TRUE(Shows(button(120), 122)); // swapped at rest: it looks held down
 
-    toolBar->handleMessage(TBM_SWAPIMAGES, MakeParam(120, 0), 0);
+    SendMsg(toolBar->handle(), TBM_SWAPIMAGES, ParamPair{120, 0});
     EXPECT_EQ(toolBar->queryImage(120, NormalImageSlot), 121);
     EXPECT_EQ(toolBar->queryImage(120, PressedImageSlot), 122);
     EXPECT_EQ(toolBar->queryImage(120, DisabledImageSlot), 123);
@@ -215,26 +223,25 @@ TEST_F(ToolBarTest, QueriesByMessage) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.button << " slot " << c.slot);
-        EXPECT_EQ(toolBar->handleMessage(TBM_QUERYIMAGE, MakeParam(c.button, c.slot), 0), c.image);
+        EXPECT_EQ(SendMsg(toolBar->handle(), TBM_QUERYIMAGE, ParamPair{c.button, c.slot}), c.image);
     }
-    EXPECT_EQ(toolBar->handleMessage(TBM_BUTTONWINDOW, MakeParam(430, 0), 0),
-              reinterpret_cast<MsgResult>(button(430)));
+    EXPECT_EQ(SendMsg(toolBar->handle(), TBM_BUTTONWINDOW, ParamPair{430, 0}), button(430));
     EXPECT_NE(button(430), nullptr);
-    EXPECT_EQ(toolBar->handleMessage(TBM_BUTTONWINDOW, MakeParam(555, 0), 0), 0);
+    EXPECT_EQ(SendMsg(toolBar->handle(), TBM_BUTTONWINDOW, ParamPair{555, 0}), nullptr);
     EXPECT_EQ(toolBar->findEntry(555), nullptr);
     // Unknown ids change nothing and reach no button.
-    toolBar->handleMessage(TBM_SWAPIMAGES, MakeParam(555, 0), 0);
-    toolBar->handleMessage(TBM_ENABLEBUTTON, MakeParam(555, 0), 0);
-    toolBar->handleMessage(TBM_SETIMAGE, MakeParam(555, 0), MakeParam(901, 0));
+    SendMsg(toolBar->handle(), TBM_SWAPIMAGES, ParamPair{555, 0});
+    SendMsg(toolBar->handle(), TBM_ENABLEBUTTON, ParamPair{555, 0});
+    SendMsg(toolBar->handle(), TBM_SETIMAGE, ParamPair{555, 0}, ParamPair{901, 0});
     EXPECT_EQ(toolBar->record().count(), 4);
 }
 
 TEST_F(ToolBarTest, SetImageByMessageRedrawsTheButton) {
-    toolBar->handleMessage(TBM_SETIMAGE, MakeParam(430, NormalImageSlot), MakeParam(611, 0));
+    SendMsg(toolBar->handle(), TBM_SETIMAGE, ParamPair{430, NormalImageSlot}, ParamPair{611, 0});
     EXPECT_EQ(toolBar->queryImage(430, NormalImageSlot), 611);
     EXPECT_TRUE(Shows(button(430), 611));
 
-    toolBar->handleMessage(TBM_SETIMAGE, MakeParam(430, 9), MakeParam(123, 0));
+    SendMsg(toolBar->handle(), TBM_SETIMAGE, ParamPair{430, 9}, ParamPair{123, 0});
     EXPECT_EQ(toolBar->queryImage(430, DisabledImageSlot), 123);
     button(430)->setEnabled(false);
     EXPECT_TRUE(Shows(button(430), 123));
@@ -251,9 +258,7 @@ TEST_F(ToolBarTest, AddingFromARecordIgnoresItsWindowField) {
     from.y = 4;
     from.width = 32;
     from.height = 32;
-    const MsgResult result =
-        toolBar->handleMessage(TBM_ADDBUTTON, reinterpret_cast<MsgParam>(&from), 0);
-    auto *added = reinterpret_cast<QAbstractButton *>(result);
+    QAbstractButton *added = SendMsg(toolBar->handle(), TBM_ADDBUTTON, &from);
     ASSERT_NE(added, nullptr);
     EXPECT_NE(added, stranger);
     ASSERT_EQ(toolBar->record().count(), 5);
@@ -265,10 +270,10 @@ TEST_F(ToolBarTest, AddingFromARecordIgnoresItsWindowField) {
     EXPECT_TRUE(added->isVisible());
 
     click(added);
-    EXPECT_EQ(window->received.back().p1, MakeParam(ToolBarId, 610));
+    EXPECT_EQ(window->received.back().control, (ParamPair{ToolBarId, 610}));
     EXPECT_TRUE(window->commands().empty()); // not in this window's table
 
-    EXPECT_EQ(toolBar->handleMessage(TBM_ADDBUTTON, 0, 0), 0);
+    EXPECT_EQ(SendMsg(toolBar->handle(), TBM_ADDBUTTON, nullptr), nullptr);
     EXPECT_EQ(toolBar->record().count(), 5);
     EXPECT_EQ(AddToolBarButton(nullptr, 1, 101, 102, 0, 0, 4, 32, 32), nullptr);
 }
@@ -359,7 +364,7 @@ TEST(DispatchToolBarClickTest, RowsWithTheButtonBecomeCommandsUpToTheEndRow) {
         SCOPED_TRACE(c.button);
         Window window(10400, {});
         panels.clear();
-        DispatchToolBarClick(window.handle(), MakeParam(ToolBarId, c.button), 10400, table);
+        DispatchToolBarClick(window.handle(), ParamPair{ToolBarId, c.button}, 10400, table);
         EXPECT_EQ(window.commands(), c.commands);
         EXPECT_EQ(panels, c.panels);
     }
@@ -367,7 +372,7 @@ TEST(DispatchToolBarClickTest, RowsWithTheButtonBecomeCommandsUpToTheEndRow) {
     // Every row naming the button counts, in table order.
     Window window(1, {});
     const ToolBarCommand twice[] = {{5, 7}, {6, 8}, {5, 9}};
-    DispatchToolBarClick(window.handle(), MakeParam(ToolBarId, 5), 1, twice);
+    DispatchToolBarClick(window.handle(), ParamPair{ToolBarId, 5}, 1, twice);
     EXPECT_EQ(window.commands(), (std::vector<int>{7, 9}));
     SetHelpPanelHandler(previous);
 }

@@ -162,8 +162,8 @@ protected:
         const std::string host = "127.0.0.1:" + port();
         fs::create_directories("3");
         MenuWindow *window = MenuWindow::create(&area, QString::fromStdString(host));
-        SendMsg(window->handle(), UM_SETSERVER, 3, TextParam(host.c_str()));
-        SendMsg(window->handle(), UM_OPENWINDOW, 0, 3);
+        SendMsg(window->handle(), UM_SETSERVER, 3, host.c_str());
+        SendMsg(window->handle(), UM_OPENWINDOW, nullptr, 3);
         EXPECT_TRUE(ServeUntil([&] {
             return window->statusLine()->text() == QStringLiteral("Information Loaded OK");
         }));
@@ -173,7 +173,7 @@ protected:
     // Chooses the item at `row` as a person does: select it, then View.
     void view(MenuWindow &window, int row) {
         window.list()->selectRecord(window.items()->recordAt(row));
-        SendMsg(window.handle(), WM_COMMAND, MakeParam(MenuWindow::CmdView, 0), 0);
+        SendMsg(window.handle(), WM_COMMAND, MenuWindow::CmdView);
     }
 
     // A window that nothing has loaded, for jobs started directly.

@@ -92,8 +92,8 @@ protected:
     QMdiSubWindow *openRoot() {
         const std::string name = "127.0.0.1:" + std::to_string(server.port());
         auto *root = MenuWindow::create(area(), QString::fromStdString(name));
-        SendMsg(root->handle(), UM_SETSERVER, 3, reinterpret_cast<MsgParam>(name.c_str()));
-        SendMsg(root->handle(), UM_OPENWINDOW, 0, 3);
+        SendMsg(root->handle(), UM_SETSERVER, 3, name.c_str());
+        SendMsg(root->handle(), UM_OPENWINDOW, nullptr, 3);
         EXPECT_TRUE(ServeUntil([&] { return loaded(*root); }));
         return root->frame();
     }
@@ -106,7 +106,7 @@ protected:
             return nullptr;
         menu->list()->selectRecord(menu->items()->recordAt(row));
         const qsizetype before = area()->subWindowList().size();
-        SendMsg(menu->handle(), WM_COMMAND, MakeParam(MenuWindow::CmdView, 0), 0);
+        SendMsg(menu->handle(), WM_COMMAND, MenuWindow::CmdView);
         if (area()->subWindowList().size() != before + 1)
             return nullptr;
         QMdiSubWindow *frame = newest();

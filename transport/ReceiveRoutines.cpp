@@ -33,7 +33,7 @@ public:
         char text[48];
         char *end = std::to_chars(text, text + 24, total_).ptr;
         std::memcpy(end, kSuffix, sizeof kSuffix);
-        SendMsg(window_, UM_STATUS, TextParam(text), 0);
+        SendMsg(window_, UM_STATUS, text);
     }
 
 private:

@@ -14,7 +14,7 @@ QAction *AddCommandAction(QWidget *menu, QWidget *window, const WindowHandle &ta
                           const char *text, const QList<QKeySequence> &keys) {
     auto *action = new QAction(MenuText(text), menu);
     QObject::connect(action, &QAction::triggered, window,
-                     [target, command] { SendMsg(target, WM_COMMAND, MakeParam(command, 0), 0); });
+                     [target, command] { SendMsg(target, WM_COMMAND, command); });
     menu->addAction(action);
     if (!keys.isEmpty()) {
         action->setShortcuts(keys);

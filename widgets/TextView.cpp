@@ -40,59 +40,81 @@ TextView::~TextView() {
     detachHandle();
 }
 
-MsgResult TextView::handleMessage(int msg, MsgParam p1, MsgParam p2) {
-    switch (msg) {
-    case MLM_QUERYTEXTLENGTH:
-        return document()->characterCount() - 1; // without the document's closing separator
-    case MLM_DELETE: {
-        const int length = static_cast<int>(document()->characterCount() - 1);
-        const int start = static_cast<int>(std::clamp<MsgParam>(p1, 0, length));
-        const int end = static_cast<int>(std::clamp<MsgParam>(p1 + p2, start, length));
-        QTextCursor cursor(document());
-        cursor.setPosition(start);
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        return end - start;
-    }
-    case MLM_DISABLEREFRESH:
-        beginLoad();
-        return 1;
-    case MLM_INSERT:
-        if (p1 && p2 > 0) {
-            const std::string_view bytes(MsgText(p1), static_cast<std::size_t>(p2));
-            if (loading_)
-                insertLoaded(bytes);
-            else
-                insertBytes(bytes);
-        }
-        return 1;
-    case MLM_SETSEL: {
-        const int length = static_cast<int>(document()->characterCount() - 1);
-        const int anchor = static_cast<int>(std::clamp<MsgParam>(p1, 0, length));
-        const int position = static_cast<int>(std::clamp<MsgParam>(p2, 0, length));
-        if (loading_) {
-            endLoadSelection(anchor, position);
+MsgResult TextView::handleMessage(const ReceivedMessage &message) {
+    return DispatchMessage(
+        message,
+        OnMessage(MLM_QUERYTEXTLENGTH,
+                  [this] {
+                      // without the document's closing separator
+                      return MsgResult{document()->characterCount() - 1};
+                  }),
+        OnMessage(MLM_DELETE,
+                  [this](long start, long length) { return deleteText(start, length); }),
+        OnMessage(MLM_DISABLEREFRESH,
+                  [this] {
+                      beginLoad();
+                      return 1;
+                  }),
+        OnMessage(MLM_INSERT,
+                  [this](const char *bytes, std::size_t count) {
+                      if (bytes && count > 0)
+                          insertChunk(std::string_view(bytes, count));
+                      return 1;
+                  }),
+        OnMessage(MLM_SETSEL,
+                  [this](long anchor, long position) {
+                      setSelection(anchor, position);
+                      return 1;
+                  }),
+        OnMessage(MLM_ENABLEREFRESH,
+                  [this] {
+                      endLoad();
+                      return 1;
+                  }),
+        OnMessage(MLM_SETFOCUS, [this] {
+            setFocus(Qt::OtherFocusReason);
             return 1;
-        }
-        QTextCursor cursor(document());
-        cursor.setPosition(anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        setTextCursor(cursor);
-        return 1;
+        }));
+}
+
+MsgResult TextView::deleteText(long from, long count) {
+    const int length = static_cast<int>(document()->characterCount() - 1);
+    const int start = static_cast<int>(std::clamp<long>(from, 0, length));
+    const int end = static_cast<int>(std::clamp<long>(from + count, start, length));
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    return end - start;
+}
+
+void TextView::insertChunk(std::string_view bytes) {
+    if (loading_)
+        insertLoaded(bytes);
+    else
+        insertBytes(bytes);
+}
+
+void TextView::setSelection(long anchorAt, long positionAt) {
+    const int length = static_cast<int>(document()->characterCount() - 1);
+    const int anchor = static_cast<int>(std::clamp<long>(anchorAt, 0, length));
+    const int position = static_cast<int>(std::clamp<long>(positionAt, 0, length));
+    if (loading_) {
+        endLoadSelection(anchor, position);
+        return;
     }
-    case MLM_ENABLEREFRESH:
-        loading_ = false;
-        loadCursor_ = QTextCursor();
-        setCenterOnScroll(false);
-        setUndoRedoEnabled(true);
-        // The view has shown every chunk as it came: nothing is left to repaint.
-        return 1;
-    case MLM_SETFOCUS:
-        setFocus(Qt::OtherFocusReason);
-        return 1;
-    default:
-        return 0;
-    }
+    QTextCursor cursor(document());
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void TextView::endLoad() {
+    loading_ = false;
+    loadCursor_ = QTextCursor();
+    setCenterOnScroll(false);
+    setUndoRedoEnabled(true);
+    // The view has shown every chunk as it came: nothing is left to repaint.
 }
 
 void TextView::insertBytes(std::string_view bytes) {

@@ -24,7 +24,7 @@ public:
     explicit TextView(QWidget *parent = nullptr);
     ~TextView() override;
 
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+    MsgResult handleMessage(const ReceivedMessage &message) override;
 
     // Inserts document bytes at the cursor, decoded for the screen; the cursor ends behind.
     void insertBytes(std::string_view bytes);
@@ -36,8 +36,12 @@ protected:
 private:
     void updateTabStops();
     void avoidShaping();
+    MsgResult deleteText(long from, long count);
+    void insertChunk(std::string_view bytes);
+    void setSelection(long anchorAt, long positionAt);
     void beginLoad();
     void insertLoaded(std::string_view bytes);
+    void endLoad();
     void endLoadSelection(int anchor, int position);
     void repaintFrom(int line);
     QString groupLines(QString text);

@@ -106,8 +106,9 @@ QAbstractButton *ToolBar::addButton(int id, int normalImage, int pressedImage, i
     record_.buttons.push_back(entry);
 
     button->setGeometry(FromLayout(x, y, width, height, this->height()));
-    QObject::connect(button, &QAbstractButton::clicked, this,
-                     [this, id] { buttonNotified(MakeParam(id, BN_CLICKED), 0); });
+    QObject::connect(button, &QAbstractButton::clicked, this, [this, id] {
+        buttonNotified(ParamPair{id, BN_CLICKED}, 0);
+    });
     button->raise();
     button->show();
     return button;
@@ -164,50 +165,44 @@ int ToolBar::currentImage(const QAbstractButton *button) const {
     return 0;
 }
 
-MsgResult ToolBar::handleMessage(int msg, MsgParam p1, MsgParam p2) {
-    switch (msg) {
-    case WM_CONTROL:
-        buttonNotified(p1, p2);
-        return 0;
-    case TBM_SWAPIMAGES:
-        swapImages(ParamLow(p1));
-        return 0;
-    case TBM_ENABLEBUTTON:
-        if (QAbstractButton *button = buttonWindow(ParamLow(p1)))
-            button->setEnabled(ParamHigh(p1) != 0);
-        return 0;
-    case TBM_BUTTONWINDOW:
-        return PointerParam(buttonWindow(ParamLow(p1)));
-    case TBM_QUERYIMAGE:
-        return queryImage(ParamLow(p1), ParamHigh(p1));
-    case TBM_SETIMAGE:
-        setImage(ParamLow(p1), ParamHigh(p1), ParamLow(p2));
-        return 0;
-    case TBM_ADDBUTTON: {
-        const auto *from = MsgPointer<const ToolBarButton>(p1);
-        if (!from)
-            return 0;
-        return PointerParam(addButton(from->id, from->normalImage, from->pressedImage,
-                                      from->disabledImage, from->x, from->y, from->width,
-                                      from->height));
-    }
-    default:
-        return 0;
-    }
+MsgResult ToolBar::handleMessage(const ReceivedMessage &message) {
+    return DispatchMessage(
+        message,
+        OnMessage(WM_CONTROL, [this](ParamPair notification,
+                                     long data) { buttonNotified(notification, data); }),
+        OnMessage(TBM_SWAPIMAGES, [this](ParamPair button) { swapImages(button.low); }),
+        OnMessage(TBM_ENABLEBUTTON,
+                  [this](ParamPair button) {
+                      if (QAbstractButton *window = buttonWindow(button.low))
+                          window->setEnabled(button.high != 0);
+                  }),
+        OnMessage(TBM_BUTTONWINDOW, [this](ParamPair button) { return buttonWindow(button.low); }),
+        OnMessage(TBM_QUERYIMAGE,
+                  [this](ParamPair button) { return queryImage(button.low, button.high); }),
+        OnMessage(TBM_SETIMAGE,
+                  [this](ParamPair button, ParamPair image) {
+                      setImage(button.low, button.high, image.low);
+                  }),
+        OnMessage(TBM_ADDBUTTON, [this](const ToolBarButton *from) -> QAbstractButton * {
+            if (!from)
+                return nullptr;
+            return addButton(from->id, from->normalImage, from->pressedImage, from->disabledImage,
+                             from->x, from->y, from->width, from->height);
+        }));
 }
 
-void ToolBar::buttonNotified(MsgParam p1, MsgParam p2) {
+void ToolBar::buttonNotified(ParamPair notification, long data) {
     MessageTarget *window = NotifiedWindow(this);
     if (!window)
         return;
-    if (ParamHigh(p1) != BN_CLICKED) {
-        SendMsg(window->handle(), WM_CONTROL, p1, p2);
+    if (notification.high != BN_CLICKED) {
+        SendMsg(window->handle(), WM_CONTROL, notification, data);
         return;
     }
-    const ToolBarButton *entry = findEntry(ParamLow(p1));
+    const ToolBarButton *entry = findEntry(notification.low);
     if (!entry)
         return;
-    SendMsg(window->handle(), WM_CONTROL, MakeParam(record_.id, entry->id), 0);
+    SendMsg(window->handle(), WM_CONTROL, ParamPair{record_.id, entry->id}, 0);
 }
 
 void ToolBar::placeButtons() {
@@ -276,9 +271,9 @@ QAbstractButton *AddToolBarButton(ToolBar *toolBar, int id, int normalImage, int
     return toolBar->addButton(id, normalImage, pressedImage, disabledImage, x, y, width, height);
 }
 
-void DispatchToolBarClick(const WindowHandle &window, MsgParam notification, int helpPanel,
+void DispatchToolBarClick(const WindowHandle &window, ParamPair notification, int helpPanel,
                           std::span<const ToolBarCommand> table) {
-    const int buttonId = ParamHigh(notification);
+    const int buttonId = notification.high;
     if (buttonId == ToolBarHelpButton) {
         ShowHelpPanel(helpPanel);
         return;
@@ -287,6 +282,6 @@ void DispatchToolBarClick(const WindowHandle &window, MsgParam notification, int
         if (row.buttonId == 0)
             break;
         if (row.buttonId == buttonId)
-            SendMsg(window, WM_COMMAND, row.command, 0);
+            SendMsg(window, WM_COMMAND, row.command);
     }
 }

@@ -53,7 +53,7 @@ public:
     ToolBar(int id, QWidget *parent);
     ~ToolBar() override;
 
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+    MsgResult handleMessage(const ReceivedMessage &message) override;
 
     const ToolBarRecord &record() const { return record_; }
 
@@ -77,7 +77,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buttonNotified(MsgParam p1, MsgParam p2);
+    void buttonNotified(ParamPair notification, long data);
     void placeButtons();
 
     ToolBarRecord record_;
@@ -121,5 +121,5 @@ struct ToolBarCommand {
 // parameter). The help button shows `helpPanel` and nothing else; any other button sends
 // `window` WM_COMMAND with the command of every row of `table` that names it. A row with
 // button id 0 ends the table early, as the windows' tables end with a row of zeros.
-void DispatchToolBarClick(const WindowHandle &window, MsgParam notification, int helpPanel,
+void DispatchToolBarClick(const WindowHandle &window, ParamPair notification, int helpPanel,
                           std::span<const ToolBarCommand> table);

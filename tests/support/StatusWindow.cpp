@@ -12,18 +12,17 @@
 #include <memory>
 #include <thread>
 
-MsgResult StatusWindow::handleMessage(int msg, MsgParam p1, MsgParam p2) {
-    Received r{msg, p1, p2, {}, std::this_thread::get_id()};
-    if (msg == UM_STATUS)
-        r.text = reinterpret_cast<const char *>(p1);
+MsgResult StatusWindow::handleMessage(const ReceivedMessage &message) {
+    Received r{message.number(), {}, std::this_thread::get_id()};
+    DispatchMessage(message, OnMessage(UM_STATUS, [&r](const char *text) { r.text = text; }));
     received.push_back(r);
-    return onMessage ? onMessage(msg, p1, p2) : 0;
+    return onMessage ? onMessage(message) : 0;
 }
 
 std::vector<std::string> StatusWindow::statusTexts() const {
     std::vector<std::string> texts;
     for (const auto &r : received)
-        if (r.msg == UM_STATUS)
+        if (r.msg == UM_STATUS.number)
             texts.push_back(r.text);
     return texts;
 }

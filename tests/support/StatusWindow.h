@@ -16,17 +16,15 @@ class StatusWindow : public MessageTarget {
 public:
     struct Received {
         int msg;
-        MsgParam p1;
-        MsgParam p2;
         std::string text; // UM_STATUS only
         std::thread::id thread;
     };
 
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+    MsgResult handleMessage(const ReceivedMessage &message) override;
 
     std::vector<Received> received;
     std::vector<std::string> statusTexts() const;
-    std::function<MsgResult(int, MsgParam, MsgParam)> onMessage;
+    std::function<MsgResult(const ReceivedMessage &)> onMessage;
 };
 
 // Serves the window thread's messages for a while: long enough for status texts that are

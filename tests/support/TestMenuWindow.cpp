@@ -15,12 +15,11 @@ TestMenuWindow::~TestMenuWindow() {
     detachHandle();
 }
 
-MsgResult TestMenuWindow::handleMessage(int msg, MsgParam p1, MsgParam) {
-    if (msg == UM_STATUS) {
-        statusLine = reinterpret_cast<const char *>(p1);
-        statuses.push_back(statusLine);
-    }
-    return 0;
+MsgResult TestMenuWindow::handleMessage(const ReceivedMessage &message) {
+    return DispatchMessage(message, OnMessage(UM_STATUS, [this](const char *text) {
+                               statusLine = text;
+                               statuses.push_back(statusLine);
+                           }));
 }
 
 std::vector<std::string> TestMenuWindow::texts() const {
@@ -38,10 +37,9 @@ TestMainFrame::~TestMainFrame() {
     mainFrame = WindowHandle();
 }
 
-MsgResult TestMainFrame::handleMessage(int msg, MsgParam p1, MsgParam) {
-    if (msg == WM_SETWINDOWTEXT)
-        title = reinterpret_cast<const char *>(p1);
-    return 0;
+MsgResult TestMainFrame::handleMessage(const ReceivedMessage &message) {
+    return DispatchMessage(message,
+                           OnMessage(WM_SETWINDOWTEXT, [this](const char *text) { title = text; }));
 }
 
 std::string LargeMenu(int items) {

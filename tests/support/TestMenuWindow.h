@@ -17,7 +17,7 @@ public:
     explicit TestMenuWindow(const std::string &cachePath);
     ~TestMenuWindow() override;
 
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+    MsgResult handleMessage(const ReceivedMessage &message) override;
 
     std::vector<std::string> texts() const;
     std::string statusLine;
@@ -31,7 +31,7 @@ class TestMainFrame : public MessageTarget {
 public:
     TestMainFrame();
     ~TestMainFrame() override;
-    MsgResult handleMessage(int msg, MsgParam p1, MsgParam p2) override;
+    MsgResult handleMessage(const ReceivedMessage &message) override;
     std::string title;
 };
 
