@@ -1,4 +1,5 @@
 #include "article/DocumentWindow.h"
+#include "article/OpenArticleWindow.h"
 
 #include "widgets/CommandActions.h"
 #include "widgets/LookMenu.h"
@@ -346,4 +347,9 @@ DocumentWindow *CreateDocumentWindow(QMdiArea *workArea, const QString &title) {
     auto *window = new DocumentWindow;
     AddWorkAreaWindow(workArea, window, title);
     return window;
+}
+
+WindowHandle OpenArticleWindow(QMdiArea *workArea, const QString &title) {
+    DocumentWindow *window = CreateDocumentWindow(workArea, title);
+    return window ? window->handle() : WindowHandle();
 }

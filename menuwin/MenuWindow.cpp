@@ -1,6 +1,6 @@
 #include "menuwin/MenuWindow.h"
 
-#include "article/DocumentWindow.h"
+#include "article/OpenArticleWindow.h"
 
 #include "gopher/BookmarkFile.h"
 #include "gopher/ServerList.h"
@@ -384,12 +384,12 @@ void MenuWindow::openText() {
     if (!item)
         return;
     const long position = positionOf(item.get());
-    DocumentWindow *article =
-        CreateDocumentWindow(frame_->mdiArea(), DecodeDisplayText(item->display()));
+    const WindowHandle article =
+        OpenArticleWindow(frame_->mdiArea(), DecodeDisplayText(item->display()));
     if (!article)
         return;
-    SendMsg(article->handle(), UM_OPENARTICLEWINDOW, state_.get(), position);
-    SendMsg(article->handle(), UM_OPENARTICLETEXT, item.get());
+    SendMsg(article, UM_OPENARTICLEWINDOW, state_.get(), position);
+    SendMsg(article, UM_OPENARTICLETEXT, item.get());
 }
 
 void MenuWindow::csoSearch() {
