@@ -79,7 +79,6 @@ struct ArticleAttempt {
 
 ArticleAttempt fetchArticleFile(int slot, const DocumentState &doc) {
     ArticleAttempt a;
-    EnsureCacheDirectoryOf(doc.articleFile);
     const int opened = NetOpenConnection(slot, PortFromText(doc.item.port()), doc.item.host());
     if (opened != 0) {
         a.failure = OpenFailureText(opened, doc.item.host(), doc.item.port());
@@ -87,6 +86,8 @@ ArticleAttempt fetchArticleFile(int slot, const DocumentState &doc) {
     }
     if (doc.closed.isSet())
         return a;
+    // Made by the file stored in it: a failed connect leaves no empty directory behind.
+    EnsureCacheDirectoryOf(doc.articleFile);
     status(doc.window, "Loading article...");
     a.stored = true;
     // A job that ends on an exception leaves no part of the article to pass for the whole.

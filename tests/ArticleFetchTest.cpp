@@ -206,7 +206,8 @@ TEST_F(ArticleFetchTest, RootItemAsksForTheEmptySelector) {
 }
 
 // The view shows status texts as its content, so the reason stays in sight; nothing is
-// cached, and the next opening tries again.
+// cached, and the next opening tries again. A connection that never opened leaves no empty
+// directory behind.
 TEST_F(ArticleFetchTest, AFailedFetchLeavesItsReasonInTheView) {
     RefusingPort refusing;
     ScriptedPeer silent({peer::readLine(), peer::awaitClientClose(10000)});
@@ -215,19 +216,22 @@ TEST_F(ArticleFetchTest, AFailedFetchLeavesItsReasonInTheView) {
     struct Case {
         const char *host;
         std::string port, text;
+        bool connected;
     } cases[] = {
-        {"no-such-host.invalid", "70", "Host no-such-host.invalid not found"},
-        {"127.0.0.1", refused, "Cannot connect to 127.0.0.1:" + refused},
-        {"127.0.0.1", quiet, "No reply from 127.0.0.1:" + quiet},
+        {"no-such-host.invalid", "70", "Host no-such-host.invalid not found", false},
+        {"127.0.0.1", refused, "Cannot connect to 127.0.0.1:" + refused, false},
+        {"127.0.0.1", quiet, "No reply from 127.0.0.1:" + quiet, true},
     };
     SetTimeLimits({kConnectTimeLimit, std::chrono::milliseconds(300)});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
+        std::filesystem::remove_all("3/7");
         ArticleWindow window;
         auto state = stateFor(window, 0, "/news.txt");
         state->item.assign({"0", "Read me first", "/news.txt", c.host, c.port});
         runArticleJob(state);
         EXPECT_FALSE(std::filesystem::exists("3/7/4.art"));
+        EXPECT_EQ(std::filesystem::exists("3/7"), c.connected);
         ASSERT_FALSE(window.statuses.empty());
         EXPECT_EQ(window.statuses.back(), c.text);
         EXPECT_EQ(window.view.toPlainText().toStdString(), c.text);
