@@ -9,6 +9,7 @@
 #include "tests/support/CsoPeer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/Slots.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "transport/ConnectionSlots.h"
@@ -68,13 +69,6 @@ bool noReplyFiles() {
     return true;
 }
 
-bool slotsFree() {
-    for (const auto &slot : connectionSlots)
-        if (slot.busy.load() != 0)
-            return false;
-    return true;
-}
-
 class CsoDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -122,7 +116,7 @@ TEST_F(CsoDialogTest, ANameQueryShowsTheCleanedReplyAndKeepsTheFields) {
                          "Ok.\n\n");
     EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("lee"));
     EXPECT_TRUE(noReplyFiles());
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
     EXPECT_EQ(peer.connections(), 1);
 
     // The fields stay for the next query; each query shows only its own reply.
@@ -215,7 +209,7 @@ TEST_F(CsoDialogTest, AFailedQueryShowsItsReasonInPlaceOfTheLastAnswer) {
         shown.replace(shown.find("%s"), 2, "127.0.0.1:" + std::to_string(port));
         EXPECT_EQ(results(), shown);
         EXPECT_TRUE(noReplyFiles());
-        EXPECT_TRUE(slotsFree());
+        EXPECT_TRUE(SlotsFree());
         if (server) {
             EXPECT_TRUE(ServeUntil([&] { return server->finished(); }));
         }
@@ -235,7 +229,7 @@ TEST_F(CsoDialogTest, AReplyThatCannotBeStoredIsNamedAndNothingIsAsked) {
     fs::current_path(dir.path());
     EXPECT_EQ(results(), "The reply could not be stored: the current directory is not writable\n");
     EXPECT_EQ(peer.lines().size(), asked);
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
 }
 
 enum class Waiting { ForSlot, ForConnect, ForGreeting, ForAnswer };
@@ -281,7 +275,7 @@ TEST_F(CsoDialogTest, CancelEndsAQueryWhateverItWaitsFor) {
         EXPECT_TRUE(ServeUntil([&] { return query->busy.load() == 0; }, 3000));
         for (const int slot : taken)
             NetReleaseConnection(slot);
-        EXPECT_TRUE(slotsFree());
+        EXPECT_TRUE(SlotsFree());
         if (c.waiting == Waiting::ForGreeting || c.waiting == Waiting::ForAnswer) {
             EXPECT_TRUE(ServeUntil([&] { return server.finished(); }, 3000));
         }
@@ -302,7 +296,7 @@ TEST_F(CsoDialogTest, ClosingTheDialogDuringAQueryLeavesNothingBehind) {
     ASSERT_TRUE(view.isNull());
     ASSERT_TRUE(ServeUntil([&] { return query->busy.load() == 0; }, 10000));
     EXPECT_TRUE(noReplyFiles());
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
     ServeUntil([&] { return peer.closedByClient() == 1; });
     EXPECT_EQ(peer.closedByClient(), 1);
     EXPECT_EQ(peer.lines(), Lines{"\r\n"}); // no query after the close

@@ -7,6 +7,7 @@
 #include "tests/support/Pump.h"
 #include "tests/support/PyGopherServer.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/Slots.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "transport/ConnectionSlots.h"
@@ -35,10 +36,7 @@ bool leftNothingBehind() {
     for (const auto &entry : fs::directory_iterator("."))
         if (entry.path().filename().string().rfind("info", 0) == 0)
             return false;
-    for (const auto &slot : connectionSlots)
-        if (slot.busy.load() != 0)
-            return false;
-    return true;
+    return SlotsFree();
 }
 
 // Opens the dialog for `item` and waits for its job.

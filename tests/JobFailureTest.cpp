@@ -12,6 +12,7 @@
 #include "platform/FileRemovedOnThrow.h"
 #include "platform/Job.h"
 #include "tests/support/Pump.h"
+#include "tests/support/Slots.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMenuWindow.h"
@@ -34,13 +35,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int freeSlots() {
-    int free = 0;
-    for (int i = 0; i < activeConnectionSlots; ++i)
-        free += connectionSlots[i].busy.load() == 0 ? 1 : 0;
-    return free;
-}
 
 std::vector<std::string> failureLogLines() {
     std::istringstream in(ReadFile("tarvel.log"));
@@ -82,7 +76,7 @@ TEST_F(JobFailureTest, ABodyThatThrowsHoldingASlotAndAFileEndsThatJobOnly) {
         SCOPED_TRACE(c.name);
         StatusWindow window;
         const std::string file = std::string(c.name) + ".part";
-        const int freeBefore = freeSlots();
+        const int freeBefore = FreeSlots();
         std::atomic<bool> wrote{false};
         ASSERT_TRUE(StartJobThread(
             [&] {
@@ -96,7 +90,7 @@ TEST_F(JobFailureTest, ABodyThatThrowsHoldingASlotAndAFileEndsThatJobOnly) {
         ASSERT_TRUE(ServeUntil([&] { return !window.statusTexts().empty(); }, 10000));
         EXPECT_TRUE(wrote.load());
         EXPECT_EQ(window.statusTexts().back(), c.status);
-        EXPECT_TRUE(ServeUntil([&] { return freeSlots() == freeBefore; }, 5000));
+        EXPECT_TRUE(ServeUntil([&] { return FreeSlots() == freeBefore; }, 5000));
         EXPECT_FALSE(fs::exists(file));
     }
     const auto lines = failureLogLines();
@@ -142,7 +136,7 @@ TEST_F(JobFailureTest, AMenuJobThatRunsOutOfMemorySaysSoInItsStatusLine) {
             << window.statusLine;
     }
     EXPECT_EQ(window.statusLine, "The job failed: out of memory");
-    EXPECT_EQ(freeSlots(), activeConnectionSlots.load());
+    EXPECT_EQ(FreeSlots(), activeConnectionSlots.load());
     EXPECT_FALSE(fs::exists("3/tarvel.net"));
     // The list is free again: a refresh may load it.
     EXPECT_EQ(window.state->busy.load(), 0);
@@ -166,7 +160,7 @@ TEST_F(JobFailureTest, ATransferJobThatThrowsSaysSoInTheMenuWindowsStatusLine) {
     transferJobs.fetchBinary = before;
     ASSERT_TRUE(ServeUntil([&] { return !window.statusLine.empty(); }, 10000));
     EXPECT_EQ(window.statusLine, "The job failed: reply larger than memory");
-    EXPECT_TRUE(ServeUntil([&] { return freeSlots() == activeConnectionSlots.load(); }, 5000));
+    EXPECT_TRUE(ServeUntil([&] { return FreeSlots() == activeConnectionSlots.load(); }, 5000));
     EXPECT_EQ(failureLogLines().size(), 1u);
 }
 
@@ -195,7 +189,7 @@ TEST_F(JobFailureTest, ACsoQueryThatFailsFreesTheDialogForTheNextOneAndShowsWhy)
     }
     ServeMessagesFor();
     EXPECT_EQ(dialog.resultsView()->toPlainText().toStdString(), "The job failed: out of memory");
-    EXPECT_EQ(freeSlots(), activeConnectionSlots.load());
+    EXPECT_EQ(FreeSlots(), activeConnectionSlots.load());
     EXPECT_EQ(failureLogLines().size(), 1u);
 }
 

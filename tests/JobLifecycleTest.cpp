@@ -7,6 +7,7 @@
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/Slots.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMenuWindow.h"
@@ -27,13 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-int freeSlots() {
-    int free = 0;
-    for (int i = 0; i < activeConnectionSlots; ++i)
-        free += connectionSlots[i].busy.load() == 0 ? 1 : 0;
-    return free;
-}
 
 // Sets the time limits for one test and puts the usual ones back after it.
 class LimitsForTest {
@@ -152,7 +146,7 @@ TEST(JobLifecycleTest, AWindowClosedWhileItsJobWaitsGetsTheSlotBackAndNoFile) {
         UnansweredPort unanswered;
         std::vector<int> held;
         if (c.wait == Wait::ForSlot)
-            while (freeSlots() > 0)
+            while (FreeSlots() > 0)
                 held.push_back(NetGetConnection());
         const int port = c.wait == Wait::ForConnect ? unanswered.port() : stalling->port();
 
@@ -180,7 +174,7 @@ TEST(JobLifecycleTest, AWindowClosedWhileItsJobWaitsGetsTheSlotBackAndNoFile) {
         EXPECT_LT(sinceClose.elapsed(), 2000);
         for (const int slot : held)
             NetReleaseConnection(slot);
-        EXPECT_EQ(freeSlots(), activeConnectionSlots.load());
+        EXPECT_EQ(FreeSlots(), activeConnectionSlots.load());
         EXPECT_FALSE(fs::exists(subject->storedFile()));
         EXPECT_TRUE(fs::is_empty("3"));
         // The server sees its connection closed, not merely left.
@@ -218,7 +212,7 @@ TEST(JobLifecycleTest, FiveSilentServersHoldTheSixthWindowOnlyUntilTheirTimeIsUp
             five.push_back(std::make_unique<MenuSubject>(silent.back()->port()));
             five.back()->start();
         }
-        ASSERT_TRUE(ServeUntil([&] { return freeSlots() == 0; }));
+        ASSERT_TRUE(ServeUntil([&] { return FreeSlots() == 0; }));
 
         TestMenuWindow sixth("6/");
         SetShortText(sixth.state->hostName, hostAt(good.port()));
@@ -240,7 +234,7 @@ TEST(JobLifecycleTest, FiveSilentServersHoldTheSixthWindowOnlyUntilTheirTimeIsUp
         }
         for (auto &window : five)
             EXPECT_TRUE(window->job().awaitServing(5000));
-        EXPECT_EQ(freeSlots(), activeConnectionSlots.load());
+        EXPECT_EQ(FreeSlots(), activeConnectionSlots.load());
     }
 }
 
@@ -261,7 +255,7 @@ TEST(JobLifecycleTest, AReplyThatStallsKeepsWhatArrived) {
     EXPECT_FALSE(fs::exists("3/1")); // nothing is stored for the submenu before it is opened
     // The list is not the whole menu, and the status line must not read as if it were.
     EXPECT_EQ(window.statusLine, "Reply from " + hostAt(peer->port()) + " broken off");
-    EXPECT_EQ(freeSlots(), activeConnectionSlots.load());
+    EXPECT_EQ(FreeSlots(), activeConnectionSlots.load());
 }
 
 // A menu far too large to be parsed before the window goes: its records must not be freed

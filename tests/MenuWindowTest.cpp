@@ -20,6 +20,7 @@
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/Slots.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "transport/ConnectionSlots.h"
@@ -538,12 +539,7 @@ TEST_F(MenuWindowTest, ABookmarkWindowsOwnDirectoryGoesWithItAndNoBookmarkNamesI
         [&] { return waiting.statusLine()->text() == QStringLiteral("Loading Docs..."); }));
     EXPECT_EQ(ownDirectories(), 1);
     waiting.frame()->close();
-    EXPECT_TRUE(ServeUntil([] {
-        for (int i = 0; i < activeConnectionSlots; ++i)
-            if (connectionSlots[i].busy.load())
-                return false;
-        return true;
-    }));
+    EXPECT_TRUE(ServeUntil(SlotsFree));
     ServeMessagesFor(100);
     EXPECT_EQ(ownDirectories(), 0);
 }
@@ -758,12 +754,7 @@ TEST_F(MenuWindowTest, ClosingWhileTheMenuArrivesFreesTheSlotAndLeavesNoFile) {
     SendMsg(window->handle(), UM_OPENWINDOW, nullptr, 3);
     ASSERT_TRUE(ServeUntil([] { return fs::exists("3/tarvel.net"); }));
     window->frame()->close();
-    EXPECT_TRUE(ServeUntil([] {
-        for (int i = 0; i < activeConnectionSlots; ++i)
-            if (connectionSlots[i].busy.load())
-                return false;
-        return true;
-    }));
+    EXPECT_TRUE(ServeUntil(SlotsFree));
     ServeMessagesFor(100);
     EXPECT_FALSE(fs::exists("3/tarvel.net"));
 }

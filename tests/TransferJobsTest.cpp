@@ -18,6 +18,7 @@
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/Slots.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Uuencode.h"
@@ -73,14 +74,6 @@ std::string binaryBytes(std::size_t size) {
 // The standard uuencoding of `bytes` under `name` on the "begin" line.
 std::string uuencode(const std::string &bytes, const std::string &name) {
     return "begin 644 " + name + "\n" + UuencodedBody(bytes);
-}
-
-bool slotsFree() {
-    for (const ConnectionSlot &slot : connectionSlots) {
-        if (slot.busy.load())
-            return false;
-    }
-    return true;
 }
 
 // A loopback listener that accepts and never says anything.
@@ -148,7 +141,7 @@ protected:
     void TearDown() override {
         if (!server)
             return;
-        ServeUntil(slotsFree, 10000); // a job of a failed test must not hold a slot on
+        ServeUntil(SlotsFree, 10000); // a job of a failed test must not hold a slot on
         SetMessageBoxHandler(previousBox);
         transferJobs = {};
         CloseProfile();
@@ -330,7 +323,7 @@ TEST_F(TransferJobsTest, CancellingTheDialogSendsNothingAndStartsNoViewer) {
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(window.statusLine()->text(), QString());
     EXPECT_FALSE(recorded(300));
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -417,7 +410,7 @@ TEST_F(TransferJobsTest, AConnectionThatFailsIsNamedAndNothingIsAsked) {
     EXPECT_FALSE(fs::exists("3/7.uue"));
     EXPECT_FALSE(recorded(300));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
 }
 
 // A server that sends nothing, or stops part-way, leaves nothing to decode: the decoder is not
@@ -453,7 +446,7 @@ TEST_F(TransferJobsTest, AUuencodedFileThatDoesNotArriveWholeIsNotDecoded) {
     SetTimeLimits({});
     EXPECT_FALSE(recorded(300));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
 }
 
 TEST_F(TransferJobsTest, AUuencodedItemIsDecodedByTheRealUudecode) {
@@ -596,7 +589,7 @@ TEST_F(TransferJobsTest, AWindowClosedWhileItsJobWaitsForASlot) {
             NetReleaseConnection(slot);
         EXPECT_TRUE(ServeUntil([&] { return done.load(); })) << c.type;
         detail::onConnectionScanMissed = nullptr;
-        EXPECT_TRUE(slotsFree()) << c.type;
+        EXPECT_TRUE(SlotsFree()) << c.type;
     }
     ServeMessagesFor(300);
     EXPECT_EQ(server->connections(), 0);
@@ -617,7 +610,7 @@ TEST_F(TransferJobsTest, AWindowClosedWhileItsDialogIsUp) {
 
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(peer.finish(), std::vector<std::string>{""});
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
     EXPECT_FALSE(fs::exists("never.gif"));
     EXPECT_FALSE(recorded(300));
     EXPECT_TRUE(boxes.empty());
@@ -680,7 +673,7 @@ TEST_F(TransferJobsTest, AWindowClosedWhileItsJobWaitsForData) {
     EXPECT_TRUE(ServeUntil([&] { return done->load(); }, 3000));
     EXPECT_TRUE(ServeUntil([&] { return peer.finished(); }, 3000));
     EXPECT_EQ(peer.finish(), std::vector<std::string>{"/pic.gif\r\n"});
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
     EXPECT_EQ(ReadFile(saved), "an older picture");
     EXPECT_TRUE(partFiles().empty());
     EXPECT_FALSE(recorded(300));
@@ -736,7 +729,7 @@ TEST_F(TransferJobsTest, AFetchThatFailsLeavesTheChosenNameAsItWas) {
     SetTimeLimits({});
     EXPECT_FALSE(recorded(300));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/UiSeams.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/Slots.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Uuencode.h"
@@ -56,14 +57,6 @@ bool hasUudecode() {
     return ::access("/usr/bin/uudecode", X_OK) == 0;
 }
 
-bool slotsFree() {
-    for (const ConnectionSlot &slot : connectionSlots) {
-        if (slot.busy.load())
-            return false;
-    }
-    return true;
-}
-
 std::set<std::string> entries(const fs::path &dir) {
     std::set<std::string> names;
     std::error_code ec;
@@ -96,7 +89,7 @@ protected:
     }
 
     void TearDown() override {
-        ServeUntil(slotsFree, 10000); // a job of a failed test must not hold a slot on
+        ServeUntil(SlotsFree, 10000); // a job of a failed test must not hold a slot on
         SetTimeLimits({});
         SetMessageBoxHandler(previousBox);
         CloseProfile();
@@ -331,7 +324,7 @@ TEST_F(UuencodedFetchTest, ADecoderThatFailsReadsAsAFailure) {
     // Only the start that failed also gets a box, as the other programs' failed starts do.
     EXPECT_EQ(boxes, std::vector<std::string>{
                          "The UUDECODE program could not be started: /nonexistent/uudecode"});
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
 }
 
 TEST_F(UuencodedFetchTest, AMissingDecoderIsNamedInTheBoxAndTheStatusLine) {
@@ -358,7 +351,7 @@ TEST_F(UuencodedFetchTest, AWindowClosedWhileTheDecoderRuns) {
     RunningJob running([j] { FetchUuencoded(j); });
     ASSERT_TRUE(ServeUntil([&] { return fs::exists(pidFile); }, 10000));
     const pid_t decoder = std::stoi(ReadFile(pidFile));
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
     window->frame()->close();
     EXPECT_TRUE(running.awaitServing(5000));
     const bool stillThere = ::kill(decoder, 0) == 0;
@@ -382,7 +375,7 @@ TEST_F(UuencodedFetchTest, AWindowClosedWhileTheReplyIsAwaited) {
     ASSERT_TRUE(ServeUntil([&] { return status().starts_with("Fetching UUEDNCODED file"); }));
     window->frame()->close();
     EXPECT_TRUE(running.awaitServing(5000));
-    EXPECT_TRUE(slotsFree());
+    EXPECT_TRUE(SlotsFree());
     EXPECT_EQ(peer.finish(), std::vector<std::string>{"/x.uue\r\n"});
     EXPECT_FALSE(fs::exists("3/7.uue"));
     EXPECT_FALSE(fs::exists(ran));
