@@ -1,5 +1,7 @@
 #include "gopher/GopherUrl.h"
 
+#include "gopher/ItemIconTable.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -198,6 +200,7 @@ GopherUrlParse ParseGopherUrl(std::string_view text) {
     GopherUrlParse parse;
     parse.ok = true;
     parse.url.item.assign({type, {}, selector, authority.host, authority.port, {}, {}});
+    parse.url.item.icon = ItemIconId(type);
     parse.url.hasSearch = hasSearch;
     parse.url.search = std::move(search);
     const std::string url = GopherUrlOf(parse.url.item);

@@ -1,9 +1,11 @@
 #include "shell/StartUp.h"
 
+#include "gopher/GopherUrl.h"
 #include "gopher/ServerList.h"
 #include "jobs/TransferJobSet.h"
 #include "platform/ActivityLog.h"
 #include "platform/AppState.h"
+#include "platform/DisplayText.h"
 #include "platform/Settings.h"
 #include "platform/UiSeams.h"
 #include "shell/HelpWindow.h"
@@ -35,7 +37,29 @@ std::string currentServer() {
     return ReadSetting("Server", "");
 }
 
+// A link that cannot be opened is named with the reason, and the start goes on without it.
+std::string openableLink(const std::vector<std::string> &arguments) {
+    const std::string link = LinkArgument(arguments);
+    if (link.empty())
+        return link;
+    const GopherUrlParse parse = ParseGopherUrl(link);
+    if (parse.ok)
+        return link;
+    ShowMessageBox(nullptr,
+                   QStringLiteral("Cannot open %1\n\n%2")
+                       .arg(DecodeDisplayText(link), QString::fromUtf8(parse.error)),
+                   QMessageBox::Warning);
+    return {};
+}
+
 } // namespace
+
+std::string LinkArgument(const std::vector<std::string> &arguments) {
+    for (const auto &argument : arguments)
+        if (IsGopherUrl(argument))
+            return argument;
+    return {};
+}
 
 int RunTarvel(const std::vector<std::string> &arguments) {
     InitHelp();
@@ -48,14 +72,15 @@ int RunTarvel(const std::vector<std::string> &arguments) {
     OpenActivityLog();
     LogMessage("Tarvel:Started");
 
-    if (currentServer().empty())
+    const std::string link = openableLink(arguments);
+    if (currentServer().empty() && link.empty())
         ShowServerDialog(nullptr);
-    if (currentServer().empty()) {
+    if (currentServer().empty() && link.empty()) {
         ShowMessageBox(nullptr, QStringLiteral("You must enter a server name to use Tarvel"),
                        QMessageBox::Critical);
         return 0;
     }
-    serverDirectory = ListedServerNumber(currentServer());
+    serverDirectory = currentServer().empty() ? -1 : ListedServerNumber(currentServer());
     if (serverDirectory >= 0)
         ::mkdir(std::to_string(serverDirectory.load()).c_str(), 0777);
     LogMessage("ServerDirectory = %ld", serverDirectory.load());
@@ -68,6 +93,8 @@ int RunTarvel(const std::vector<std::string> &arguments) {
     }
     auto main = std::make_unique<MainWindow>();
     mainFrame = main->handle();
+    if (!link.empty())
+        main->openLink(link);
     QApplication::exec();
 
     LogMessage("Main:Closing App");

@@ -1,0 +1,235 @@
+// Links given on the command line: each opens its item as if chosen in a menu, against a real
+// server (or a scripted one for searches, whose request the test reads back).
+#include "shell/StartUp.h"
+
+#include "article/DocumentWindow.h"
+#include "gopher/ServerList.h"
+#include "menuwin/ItemListModel.h"
+#include "menuwin/MenuWindow.h"
+#include "menuwin/SearchDialog.h"
+#include "platform/Settings.h"
+#include "platform/UiSeams.h"
+#include "shell/MainWindow.h"
+#include "shell/ServerDialog.h"
+#include "tests/support/GopherServer.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/TempDir.h"
+#include "widgets/TextView.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Plays the person at a start given a link: answers the search dialog with `words`, cancels
+// a server dialog, and once `settled` holds for the work area (or a while has passed) takes
+// `look` at it and closes the program.
+class User {
+public:
+    explicit User(std::function<bool(QMdiArea *)> settled)
+        : settled_(std::move(settled)) {
+        SetMessageBoxHandler([this](QWidget *, const QString &text, QMessageBox::Icon) {
+            messages.push_back(text.toStdString());
+        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(20);
+    }
+    ~User() { SetMessageBoxHandler({}); }
+
+    std::string words;
+    std::vector<std::string> messages;
+    int serverDialogs = 0;
+    int searchDialogs = 0;
+    std::function<void(QMdiArea *)> inspect;
+
+private:
+    void look() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = dynamic_cast<ServerDialog *>(modal)) {
+            ++serverDialogs;
+            dialog->reject();
+            return;
+        }
+        if (auto *dialog = dynamic_cast<SearchDialog *>(modal)) {
+            ++searchDialogs;
+            dialog->entryField()->setText(QString::fromStdString(words));
+            dialog->okButton()->click();
+            return;
+        }
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *main = dynamic_cast<MainWindow *>(w);
+            if (!main || !main->isVisible() || !main->workArea())
+                continue;
+            if (!settled_(main->workArea()) && ++ticks_ < 500)
+                return;
+            if (inspect)
+                inspect(main->workArea());
+            main->close();
+        }
+    }
+
+    std::function<bool(QMdiArea *)> settled_;
+    QTimer timer_;
+    int ticks_ = 0;
+};
+
+std::vector<std::string> titles(QMdiArea *area) {
+    std::vector<std::string> all;
+    for (QMdiSubWindow *w : area->subWindowList(QMdiArea::CreationOrder))
+        all.push_back(w->windowTitle().toStdString());
+    return all;
+}
+
+template <class Window>
+Window *windowAt(QMdiArea *area, int index) {
+    const auto windows = area->subWindowList(QMdiArea::CreationOrder);
+    return index < windows.size() ? dynamic_cast<Window *>(windows[index]->widget()) : nullptr;
+}
+
+bool menuLoaded(QMdiArea *area, int index) {
+    auto *menu = windowAt<MenuWindow>(area, index);
+    return menu && menu->state()->busy.load() == 0 && menu->items()->rowCount() > 0;
+}
+
+std::vector<std::string> rowTexts(MenuWindow *menu) {
+    std::vector<std::string> rows;
+    for (int row = 0; menu && row < menu->items()->rowCount(); ++row)
+        rows.emplace_back(menu->items()->recordAt(row)->display());
+    return rows;
+}
+
+bool noScratchLeft() {
+    for (const auto &entry : fs::directory_iterator("."))
+        if (entry.path().filename().string().starts_with("bookmark-"))
+            return false;
+    return true;
+}
+
+class OpenLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!GopherServer::available())
+            GTEST_SKIP() << "gophernicus is not installed";
+        server_ = std::make_unique<GopherServer>();
+        server_->addFile("docs/a.txt", "First line\nSecond line\n");
+        server_->addFile("docs/b.txt", "b\n");
+        OpenProfile(); // a first run: no server chosen yet
+        CloseProfile();
+    }
+    std::string base() const { return "gopher://127.0.0.1:" + std::to_string(server_->port()); }
+    std::string label() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+    TempDir dir_;
+    std::unique_ptr<GopherServer> server_;
+};
+
+// A menu deeper in a server opens in a window of its own that fetches it, with no server
+// chosen before and no question asked; its cache goes with it.
+TEST_F(OpenLinkTest, AMenuLinkOpensTheMenuAloneWithoutAServerChosen) {
+    std::vector<std::string> shown, rows;
+    User user([](QMdiArea *area) { return menuLoaded(area, 0); });
+    user.inspect = [&](QMdiArea *area) {
+        shown = titles(area);
+        rows = rowTexts(windowAt<MenuWindow>(area, 0));
+    };
+    EXPECT_EQ(RunTarvel({base() + "/1/docs"}), 0);
+    EXPECT_EQ(user.serverDialogs, 0);
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(shown, std::vector<std::string>{base() + "/1/docs"});
+    const auto listed = [&rows](const std::string &name) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&name](const std::string &row) { return row.starts_with(name); });
+    };
+    EXPECT_TRUE(listed("a.txt") && listed("b.txt"));
+    EXPECT_EQ(ServerDirectoryNumber(label()), -1); // only a root menu lists its server
+    EXPECT_TRUE(noScratchLeft());
+}
+
+// A server's root menu opens as the server's own window, in the server's cache directory.
+TEST_F(OpenLinkTest, ARootLinkListsItsServerAndUsesItsCache) {
+    std::vector<std::string> shown;
+    User user([](QMdiArea *area) { return menuLoaded(area, 0); });
+    user.inspect = [&](QMdiArea *area) { shown = titles(area); };
+    EXPECT_EQ(RunTarvel({"-l", base() + "/"}), 0);
+    EXPECT_EQ(shown, std::vector<std::string>{label()});
+    const long number = ServerDirectoryNumber(label());
+    ASSERT_GE(number, 0);
+    EXPECT_TRUE(fs::is_directory(std::to_string(number)));
+    EXPECT_FALSE(fs::is_empty(std::to_string(number)));
+}
+
+TEST_F(OpenLinkTest, ADocumentLinkOpensItsArticle) {
+    std::string text;
+    std::vector<std::string> shown, rows;
+    User user([](QMdiArea *area) {
+        auto *article = windowAt<DocumentWindow>(area, 1);
+        return article && article->view()->toPlainText().contains(QStringLiteral("Second line"));
+    });
+    user.inspect = [&](QMdiArea *area) {
+        shown = titles(area);
+        rows = rowTexts(windowAt<MenuWindow>(area, 0));
+        if (auto *article = windowAt<DocumentWindow>(area, 1))
+            text = article->view()->toPlainText().toStdString();
+    };
+    const std::string url = base() + "/0/docs/a.txt";
+    EXPECT_EQ(RunTarvel({url}), 0);
+    // The link's window lists the item alone, titled with its URL, and the article is open.
+    EXPECT_EQ(shown, (std::vector<std::string>{url, url}));
+    EXPECT_EQ(rows, std::vector<std::string>{url});
+    EXPECT_NE(text.find("First line"), std::string::npos);
+    EXPECT_TRUE(noScratchLeft());
+}
+
+// A search link sends the words it carries; without words it asks for them first.
+TEST_F(OpenLinkTest, ASearchLinkSendsItsWordsOrAsksForThem) {
+    const struct {
+        const char *path;
+        const char *typed;
+        int dialogs;
+    } cases[] = {
+        {"/7/find%09gopher%20holes", "", 0},
+        {"/7/find?gopher%20holes", "", 0},
+        {"/7/find", "gopher holes", 1},
+    };
+    for (const auto &c : cases) {
+        ScriptedPeer peer(ScriptedPeer::chunks({"iFound one\tfake\t(NULL)\t0\r\n"
+                                                "0Hole\t/hole\th\t70\r\n.\r\n"}));
+        std::vector<std::string> rows;
+        User user([](QMdiArea *area) { return menuLoaded(area, 1); });
+        user.words = c.typed;
+        user.inspect = [&](QMdiArea *area) { rows = rowTexts(windowAt<MenuWindow>(area, 1)); };
+        const std::string url = "gopher://127.0.0.1:" + std::to_string(peer.port()) + c.path;
+        EXPECT_EQ(RunTarvel({url}), 0) << c.path;
+        EXPECT_EQ(user.searchDialogs, c.dialogs) << c.path;
+        EXPECT_EQ(peer.finish(), std::vector<std::string>{"/find\tgopher holes\r\n"}) << c.path;
+        EXPECT_FALSE(rows.empty()) << c.path;
+    }
+}
+
+// A link that cannot be opened is named with the reason, and the start goes on as without
+// it: here a first run, which asks for a server.
+TEST_F(OpenLinkTest, ABadLinkSaysWhyAndTheStartGoesOnWithoutIt) {
+    User user([](QMdiArea *) { return true; });
+    EXPECT_EQ(RunTarvel({"gopher://127.0.0.1:99999/"}), 0);
+    ASSERT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(user.messages[0], "Cannot open gopher://127.0.0.1:99999/\n\n"
+                                "The URL's port is not a number from 1 to 65535");
+    EXPECT_EQ(user.messages[1], "You must enter a server name to use Tarvel");
+    EXPECT_EQ(user.serverDialogs, 1);
+}
+
+} // namespace
