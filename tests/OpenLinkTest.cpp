@@ -15,6 +15,7 @@
 #include "tests/support/GopherServer.h"
 #include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/Slots.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "widgets/TextView.h"
@@ -298,6 +299,29 @@ TEST_F(OpenLinkTest, CtrlLOpensWhatIsTypedAndKeepsTheLastTenLinks) {
     EXPECT_EQ(ReadOpenUrlHistory()[1], url);
     EXPECT_EQ(ReadOpenUrlHistory().size(), 10u);
     SetMessageBoxHandler({});
+    main.reset();
+    CloseProfile();
+}
+
+// A link's windows closed while their server has taken the request and not answered: the
+// connection is let go at once and the windows' own cache directory goes with them.
+TEST_F(OpenLinkTest, ALinksWindowsClosedWhileTheServerIsSilentLeaveNothing) {
+    OpenProfile();
+    WriteSetting("Server", "not.listed.example");
+    auto main = std::make_unique<MainWindow>();
+    ASSERT_TRUE(ServeUntil([&] { return main->isVisible() && main->workArea(); }));
+    for (const char *path : {"/0/doc", "/1/menu", "/7/find?words"}) {
+        ScriptedPeer peer({peer::readLine(), peer::awaitClientClose(20000)});
+        const std::string port = std::to_string(peer.port());
+        main->openLink("gopher://127.0.0.1:" + port + path);
+        ASSERT_TRUE(ServeUntil([&] { return peer.linesSoFar() == 1; })) << path;
+        EXPECT_FALSE(noScratchLeft()) << path;
+        EXPECT_FALSE(SlotsFree()) << path;
+        main->workArea()->closeAllSubWindows();
+        EXPECT_TRUE(ServeUntil([&] { return SlotsFree() && peer.finished(); }, 3000)) << path;
+        EXPECT_TRUE(main->workArea()->subWindowList().isEmpty()) << path;
+        EXPECT_TRUE(noScratchLeft()) << path;
+    }
     main.reset();
     CloseProfile();
 }
