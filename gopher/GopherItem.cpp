@@ -45,6 +45,7 @@ GopherItem::GopherItem() {
 
 GopherItem::GopherItem(const GopherItem &other)
     : icon(other.icon)
+    , tls(other.tls)
     , next(other.next)
     , start_(other.start_) {
     if (other.text_) {
@@ -61,6 +62,7 @@ GopherItem &GopherItem::operator=(const GopherItem &other) {
 
 GopherItem::GopherItem(GopherItem &&other) noexcept
     : icon(other.icon)
+    , tls(other.tls)
     , next(other.next)
     , text_(std::move(other.text_))
     , start_(other.start_) {
@@ -70,6 +72,7 @@ GopherItem::GopherItem(GopherItem &&other) noexcept
 GopherItem &GopherItem::operator=(GopherItem &&other) noexcept {
     if (this != &other) {
         icon = other.icon;
+        tls = other.tls;
         next = other.next;
         text_ = std::move(other.text_);
         start_ = other.start_;

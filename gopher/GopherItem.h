@@ -47,6 +47,9 @@ public:
 
     // Pointer id of the item type's icon (see ItemIconTable), 0 for none.
     int icon = 0;
+    // Fetched over TLS: the item of a gophers:// link or server, or one that a menu fetched
+    // over TLS lists on that menu's own host and port.
+    bool tls = false;
 
     // The next record of the batch it was allocated in, null after the last one.
     GopherItem *next = nullptr;

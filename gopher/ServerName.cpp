@@ -1,6 +1,7 @@
 #include "gopher/ServerName.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,9 +12,14 @@ bool allDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-} // namespace
+bool hasPrefixNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
 
-ServerName SplitServerName(std::string_view name) {
+ServerName splitHostAndPort(std::string_view name) {
     if (name.size() > 1 && name.front() == '[') {
         const std::size_t close = name.find(']');
         if (close != std::string_view::npos) {
@@ -32,6 +38,26 @@ ServerName SplitServerName(std::string_view name) {
         allDigits(name.substr(colon + 1)))
         return {std::string(name.substr(0, colon)), std::string(name.substr(colon + 1))};
     return {std::string(name), "70"};
+}
+
+} // namespace
+
+ServerName SplitServerName(std::string_view name) {
+    constexpr std::string_view kTls = "gophers://";
+    constexpr std::string_view kPlain = "gopher://";
+    const bool tls = hasPrefixNoCase(name, kTls);
+    if (tls || hasPrefixNoCase(name, kPlain)) {
+        name.remove_prefix(tls ? kTls.size() : kPlain.size());
+        if (name.size() > 1 && name.back() == '/')
+            name.remove_suffix(1);
+    }
+    ServerName server = splitHostAndPort(name);
+    server.tls = tls;
+    return server;
+}
+
+std::string ServerListName(std::string_view host, std::string_view port, bool tls) {
+    return (tls ? "gophers://" : "") + ServerLabel(host, port);
 }
 
 std::string ServerLabel(std::string_view host, std::string_view port) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // A server as the user names it: a host, optionally with a port ("host:port", or
-// "[address]:port" for an IPv6 address). Many Gopher servers do not run on port 70.
+// "[address]:port" for an IPv6 address). Many Gopher servers do not run on port 70. A server
+// that speaks TLS is named "gophers://host[:port]", its port 70 as well unless given.
 
 #include <string>
 #include <string_view>
@@ -9,9 +10,13 @@
 struct ServerName {
     std::string host;
     std::string port; // decimal text, "70" when the name carries none
+    bool tls = false;
 };
 
 ServerName SplitServerName(std::string_view name);
+
+// The name of a server in the list: ServerLabel, behind "gophers://" for a TLS server.
+std::string ServerListName(std::string_view host, std::string_view port, bool tls);
 
 // The server as status texts name it: the host, followed by ":port" unless the port is the
 // default 70 (an IPv6 address is then bracketed). `port` is an item's port text.

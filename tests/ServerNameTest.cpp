@@ -29,6 +29,28 @@ TEST(ServerNameTest, APortMayFollowTheHost) {
     }
 }
 
+// A TLS server is named as its URL is; the name reads back as the same server.
+TEST(ServerNameTest, AGophersNameIsATlsServer) {
+    const struct {
+        const char *name, *host, *port;
+        bool tls;
+        const char *listed;
+    } cases[] = {
+        {"gophers://gopher.example", "gopher.example", "70", true, "gophers://gopher.example"},
+        {"GOPHERS://h:7443/", "h", "7443", true, "gophers://h:7443"},
+        {"gophers://[::1]:7443", "::1", "7443", true, "gophers://[::1]:7443"},
+        {"gopher://h:71", "h", "71", false, "h:71"},
+        {"h:71", "h", "71", false, "h:71"},
+    };
+    for (const auto &c : cases) {
+        const ServerName s = SplitServerName(c.name);
+        EXPECT_EQ(s.host, c.host) << c.name;
+        EXPECT_EQ(s.port, c.port) << c.name;
+        EXPECT_EQ(s.tls, c.tls) << c.name;
+        EXPECT_EQ(ServerListName(s.host, s.port, s.tls), c.listed) << c.name;
+    }
+}
+
 // Status texts name a server as a person would type it: the default port is left out, and
 // the label reads back as the same server.
 TEST(ServerNameTest, StatusTextsNameTheServerWithAPortOtherThan70) {
