@@ -9,7 +9,10 @@
 namespace {
 
 constexpr std::string_view kScheme = "gopher://";
+constexpr std::string_view kTlsScheme = "gophers://";
 constexpr std::string_view kDefaultPort = "70";
+
+constexpr const char *kOnlyGopher = "Only gopher:// and gophers:// URLs can be opened";
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -142,13 +145,14 @@ Authority readAuthority(std::string_view text) {
 } // namespace
 
 bool IsGopherUrl(std::string_view text) {
-    return startsWithNoCase(text, kScheme);
+    return startsWithNoCase(text, kScheme) || startsWithNoCase(text, kTlsScheme);
 }
 
 GopherUrlParse ParseGopherUrl(std::string_view text) {
     if (!IsGopherUrl(text))
-        return refused("Only gopher:// URLs can be opened");
-    const std::string_view rest = text.substr(kScheme.size());
+        return refused(kOnlyGopher);
+    const bool tls = startsWithNoCase(text, kTlsScheme);
+    const std::string_view rest = text.substr(tls ? kTlsScheme.size() : kScheme.size());
     const std::size_t slash = rest.find('/');
     Authority authority = readAuthority(rest.substr(0, slash));
     if (!authority.error.empty())
@@ -202,6 +206,7 @@ GopherUrlParse ParseGopherUrl(std::string_view text) {
     parse.ok = true;
     parse.url.item.assign({type, {}, selector, authority.host, authority.port, {}, {}});
     parse.url.item.icon = ItemIconId(type);
+    parse.url.item.tls = tls;
     parse.url.hasSearch = hasSearch;
     parse.url.search = std::move(search);
     const std::string url = GopherUrlOf(parse.url.item);
@@ -222,12 +227,12 @@ GopherUrlParse ParseTypedGopherAddress(std::string_view text) {
         return ParseGopherUrl(text);
     const std::size_t scheme = text.find("://");
     if (scheme != std::string_view::npos && text.find('/') > scheme)
-        return refused("Only gopher:// URLs can be opened");
+        return refused(kOnlyGopher);
     return ParseGopherUrl(std::string(kScheme) + std::string(text));
 }
 
 std::string GopherUrlOf(const GopherItem &item, std::string_view search) {
-    std::string url(kScheme);
+    std::string url(item.tls ? kTlsScheme : kScheme);
     const std::string_view host = item.view(GopherItem::Host);
     const bool ipv6 = host.find(':') != std::string_view::npos;
     url += ipv6 ? "[" + std::string(host) + "]" : std::string(host);

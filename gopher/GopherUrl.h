@@ -4,6 +4,8 @@
 //
 //   gopher://host[:port]/[type[selector[%09search[%09gopher+]]]]
 //
+// or gophers:// for the same over TLS.
+//
 // The port is 70 unless given; an empty path is the server's root menu (type 1, empty
 // selector). The selector is percent-decoded to bytes and sent as those bytes, so every
 // selector a menu can list has a URL that leads back to it. A type 7 URL may carry its
@@ -15,7 +17,8 @@
 #include <string_view>
 
 struct GopherUrl {
-    // Type, selector, host and port of the item; its display string is the URL itself.
+    // Type, selector, host and port of the item, and whether it is fetched over TLS; its
+    // display string is the URL itself.
     GopherItem item;
     // The search words the URL carries, for an item that asks for them.
     bool hasSearch = false;
@@ -37,9 +40,10 @@ GopherUrlParse ParseGopherUrl(std::string_view text);
 // "gopher://" stood before it. Blanks around the text are ignored.
 GopherUrlParse ParseTypedGopherAddress(std::string_view text);
 
-// The URL of an item (its type, selector, host and port), with `search` as its search words
-// when not empty. Reading it back gives the same item.
+// The URL of an item (its type, selector, host and port; gophers:// for one fetched over
+// TLS), with `search` as its search words when not empty. Reading it back gives the same
+// item.
 std::string GopherUrlOf(const GopherItem &item, std::string_view search = {});
 
-// True when `text` begins with "gopher://", in any case.
+// True when `text` begins with "gopher://" or "gophers://", in any case.
 bool IsGopherUrl(std::string_view text);

@@ -56,7 +56,18 @@ TEST(GopherUrlTest, UrlsNameTheirItem) {
         EXPECT_EQ(parse.url.hasSearch, c.hasSearch) << c.url;
         EXPECT_EQ(parse.url.search, c.search) << c.url;
         EXPECT_EQ(item.view(GopherItem::Display), GopherUrlOf(item)) << c.url;
+        EXPECT_FALSE(item.tls) << c.url;
     }
+    // The same over TLS, the scheme read in any case; the port stays 70 unless given.
+    for (const char *url : {"gophers://h/0a%20b", "GopherS://H:70/0a%20b"}) {
+        const GopherUrlParse parse = ParseGopherUrl(url);
+        ASSERT_TRUE(parse.ok) << url;
+        EXPECT_TRUE(parse.url.item.tls) << url;
+        EXPECT_EQ(parse.url.item.view(GopherItem::Port), "70") << url;
+        EXPECT_EQ(GopherUrlOf(parse.url.item), "gophers://h/0a%20b") << url;
+    }
+    EXPECT_TRUE(ParseTypedGopherAddress("gophers://h:7443").url.item.tls);
+    EXPECT_FALSE(ParseTypedGopherAddress("h:7443").url.item.tls);
 }
 
 TEST(GopherUrlTest, UrlsThatCannotBeOpenedSayWhy) {
@@ -65,8 +76,8 @@ TEST(GopherUrlTest, UrlsThatCannotBeOpenedSayWhy) {
         const char *error;
     };
     const Case cases[] = {
-        {"http://h/", "Only gopher:// URLs can be opened"},
-        {"gopher:/h/", "Only gopher:// URLs can be opened"},
+        {"http://h/", "Only gopher:// and gophers:// URLs can be opened"},
+        {"gopher:/h/", "Only gopher:// and gophers:// URLs can be opened"},
         {"gopher://", "The URL names no host"},
         {"gopher://:70/", "The URL names no host"},
         {"gopher://h%09x/", "The URL's host is not valid"},
@@ -120,6 +131,7 @@ TEST(GopherUrlTest, AnItemsUrlReadsBackAsTheSameItem) {
             for (int i = 0; i < 3; ++i) {
                 GopherItem item;
                 item.assign({std::string_view(&type, 1), "x", selector, hosts[i], ports[i]});
+                item.tls = i == 1;
                 const std::string url = GopherUrlOf(item);
                 EXPECT_EQ(url.find_first_of(" \"'<>\\^`{|}"), std::string::npos) << url;
                 const GopherUrlParse back = ParseGopherUrl(url);
@@ -127,6 +139,7 @@ TEST(GopherUrlTest, AnItemsUrlReadsBackAsTheSameItem) {
                 for (const auto field :
                      {GopherItem::Type, GopherItem::Selector, GopherItem::Host, GopherItem::Port})
                     EXPECT_EQ(back.url.item.view(field), item.view(field)) << url;
+                EXPECT_EQ(back.url.item.tls, item.tls) << url;
                 EXPECT_FALSE(back.url.hasSearch) << url;
             }
         }
@@ -159,7 +172,7 @@ TEST(GopherUrlTest, APersonMayTypeAServerNameOrAPathWithoutTheScheme) {
         EXPECT_EQ(GopherUrlOf(parse.url.item), c.url) << c.typed;
     }
     EXPECT_EQ(ParseTypedGopherAddress("https://example.org/").error,
-              "Only gopher:// URLs can be opened");
+              "Only gopher:// and gophers:// URLs can be opened");
     EXPECT_EQ(ParseTypedGopherAddress("  ").error, "Type a gopher:// URL or a server name");
     // A "://" inside the path is the selector's own.
     EXPECT_TRUE(ParseTypedGopherAddress("h/hURL:http://x/").ok);

@@ -281,7 +281,7 @@ TEST_F(OpenLinkTest, CtrlLOpensWhatIsTypedAndKeepsTheLastTenLinks) {
     ASSERT_EQ(offered.size(), 10u);
     EXPECT_EQ(offered.front(), QStringLiteral("gopher://old.example/0/10"));
     EXPECT_EQ(offered.back(), QStringLiteral("gopher://old.example/0/1"));
-    EXPECT_EQ(messages, std::vector<std::string>{"Only gopher:// URLs can be opened"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Only gopher:// and gophers:// URLs can be opened"});
     const std::string url = base() + "/0/docs/a.txt";
     EXPECT_TRUE(ServeUntil([&] {
         auto *article = windowAt<DocumentWindow>(main->workArea(), 1);

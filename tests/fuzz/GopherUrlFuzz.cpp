@@ -28,6 +28,7 @@ void checkReadsBack(const GopherUrl &url) {
     // A selector of one blank is how the menus store an empty one; both send nothing.
     FUZZ_CHECK(RequestSelector(back.url.item) == RequestSelector(url.item));
     FUZZ_CHECK(back.url.search == url.search);
+    FUZZ_CHECK(back.url.item.tls == url.item.tls);
     FUZZ_CHECK(back.url.hasSearch == !url.search.empty());
 }
 
