@@ -26,6 +26,7 @@ struct ItemBatch;
 struct MenuWindowState;
 struct SaveAsRequest;
 struct ToolBarButton;
+struct TrustQuestion;
 
 constexpr int WM_USER = 4096;
 
@@ -94,6 +95,11 @@ inline constexpr struct UmSaveAs : MessageType<WM_USER + 12, SaveAsRequest *> {
 // this text. Returns when the person has closed the box.
 inline constexpr struct UmJobMessage : MessageType<WM_USER + 13, const char *> {
 } UM_JOBMESSAGE;
+// Menu and article windows and the dialogs that fetch, sent by a job whose server's TLS
+// certificate nobody has vouched for, or that changed: the question (jobs/SecureConnect.h),
+// whose `answer` the handler sets. The job waits for it.
+inline constexpr struct UmTrustCertificate : MessageType<WM_USER + 15, TrustQuestion *> {
+} UM_TRUSTCERTIFICATE;
 
 // Any window with a title: the new title, copied by the handler.
 inline constexpr struct WmSetWindowText : MessageType<WM_USER + 0x100, const char *> {
