@@ -4,6 +4,7 @@
 #include "gopher/MenuLine.h"
 #include "gopher/RequestText.h"
 #include "gopher/ServerName.h"
+#include "jobs/SecureConnect.h"
 #include "jobs/ViewLineReader.h"
 #include "platform/ActivityLog.h"
 #include "platform/FileRemovedOnThrow.h"
@@ -79,12 +80,9 @@ struct ArticleAttempt {
 
 ArticleAttempt fetchArticleFile(int slot, const DocumentState &doc) {
     ArticleAttempt a;
-    const int opened = NetOpenConnection(slot, PortFromText(doc.item.port()), doc.item.host());
-    if (opened != 0) {
-        a.failure = OpenFailureText(opened, doc.item.host(), doc.item.port());
-        return a;
-    }
-    if (doc.closed.isSet())
+    if (OpenServerConnection(slot, doc.item.host(), doc.item.port(), doc.item.tls, doc.window,
+                             doc.closed, a.failure) != 0 ||
+        doc.closed.isSet())
         return a;
     // Made by the file stored in it: a failed connect leaves no empty directory behind.
     EnsureCacheDirectoryOf(doc.articleFile);

@@ -3,6 +3,7 @@
 #include "gopher/ServerName.h"
 #include "jobs/ArticleFetch.h"
 #include "jobs/ReplyFile.h"
+#include "jobs/SecureConnect.h"
 #include "platform/Messages.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/ReceiveRoutines.h"
@@ -89,11 +90,13 @@ void converse(const CsoQuery &query, int slot, const std::string &line, const st
 // named in the view.
 void ask(const CsoQuery &query, int slot, const std::string &line, const std::string &file) {
     const GopherItem &item = *query.item;
-    const int opened = NetOpenConnection(slot, PortFromText(item.port()), item.host());
+    std::string failure;
+    const int opened = OpenServerConnection(slot, item.host(), item.port(), item.tls,
+                                            query.resultsView, query.closed, failure);
     if (query.closed.isSet())
         return;
     if (opened != 0)
-        showFailure(query, OpenFailureText(opened, item.host(), item.port()));
+        showFailure(query, failure);
     else
         converse(query, slot, line, file);
 }

@@ -3,6 +3,7 @@
 #include "gopher/RequestText.h"
 #include "jobs/ArticleFetch.h"
 #include "jobs/ReplyFile.h"
+#include "jobs/SecureConnect.h"
 #include "platform/FileRemovedOnThrow.h"
 #include "platform/Messages.h"
 #include "transport/ConnectionSlots.h"
@@ -29,8 +30,10 @@ bool fetch(const GopherPlusRequest &request, const std::string &file) {
     if (slot < 0)
         return false;
     const GopherItem &item = *request.item;
+    std::string failure; // the view keeps its loading text: Gopher+ information is optional
     if (!request.closed.isSet() &&
-        NetOpenConnection(slot, PortFromText(item.port()), item.host()) == 0 &&
+        OpenServerConnection(slot, item.host(), item.port(), item.tls, request.view, request.closed,
+                             failure) == 0 &&
         !request.closed.isSet()) {
         const std::string line = std::string(RequestSelector(item)) + "\t!";
         // The view takes no progress texts: it keeps the loading text meanwhile.

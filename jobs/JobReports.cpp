@@ -3,6 +3,7 @@
 #include "gopher/RequestText.h"
 #include "gopher/ServerName.h"
 #include "jobs/MenuJob.h"
+#include "jobs/SecureConnect.h"
 #include "platform/Messages.h"
 #include "transport/ConnectionSlots.h"
 #include "transport/SocketOps.h"
@@ -42,12 +43,14 @@ int ConnectForItem(const TransferJob &job) {
         NetReleaseConnection(slot);
         return -1;
     }
-    const int opened = NetOpenConnection(slot, PortFromText(item.port()), item.host());
+    std::string failure;
+    const int opened = OpenServerConnection(slot, item.host(), item.port(), item.tls,
+                                            job.state->client, job.state->closed, failure);
     if (opened == 0 && !WindowClosed(job))
         return slot;
     NetReleaseConnection(slot);
     // The person must see that nothing came, and why.
-    if (opened != 0)
-        JobStatus(job, OpenFailureText(opened, item.host(), item.port()));
+    if (!failure.empty())
+        JobStatus(job, failure);
     return -1;
 }

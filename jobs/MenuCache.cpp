@@ -5,6 +5,7 @@
 #include "gopher/ServerName.h"
 #include "jobs/ItemList.h"
 #include "jobs/MenuJob.h"
+#include "jobs/SecureConnect.h"
 #include "platform/ActivityLog.h"
 #include "platform/AppState.h"
 #include "platform/FileRemovedOnThrow.h"
@@ -15,6 +16,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -29,13 +32,15 @@ struct MenuSource {
     std::string port;
     std::string selector;
     std::string name;
+    bool tls = false;
 };
 
 MenuSource sourceOf(const MenuWindowState &state) {
     if (const auto &item = state.parentItem ? state.parentItem : state.bookmarkItem)
-        return {item->host(), item->port(), std::string(RequestSelector(*item)), item->display()};
+        return {item->host(), item->port(), std::string(RequestSelector(*item)), item->display(),
+                item->tls};
     const ServerName server = SplitServerName(state.hostName);
-    return {server.host, server.port, "", state.hostName};
+    return {server.host, server.port, "", state.hostName, server.tls};
 }
 
 // A search window sends the search text after the selector; a menu window sends none.
@@ -115,7 +120,8 @@ FetchedMenu fetchForWindow(const MenuWindowState &state, const MenuSource &sourc
     const std::string path =
         query ? SearchFilePath(state.cachePath) : MenuFilePath(state.cachePath);
     return {FetchMenuFile(query.has_value(), state.client, state.closed, path, source.port.c_str(),
-                          {source.selector, query}, source.host.c_str(), source.name.c_str()),
+                          {source.selector, query}, source.host.c_str(), source.name.c_str(),
+                          source.tls),
             path};
 }
 
@@ -130,10 +136,25 @@ void forgetIfCut(MenuFetch outcome, const std::string &path) {
         std::remove(path.c_str());
 }
 
+// An item that a menu fetched over TLS lists on that menu's own server is fetched over TLS
+// too; one on any other server is as plain as the menu names it.
+bool listedOverTls(const MenuSource &source, const GopherItem &item) {
+    const std::string_view host = item.view(GopherItem::Host);
+    const auto sameLetter = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    };
+    return source.tls &&
+           std::equal(host.begin(), host.end(), source.host.begin(), source.host.end(),
+                      sameLetter) &&
+           PortFromText(item.port()) == PortFromText(source.port.c_str());
+}
+
 // Parses the file's item lines into the chain; returns how many records were filled. A
 // search window lists only the text items among its results. Stops when the window closes.
 // The items' child windows get their directories only when something is stored there.
-long parseInto(const MenuWindowState &state, const std::string &path, GopherItem *record) {
+long parseInto(const MenuWindowState &state, const MenuSource &source, const std::string &path,
+               GopherItem *record) {
     long position = 0;
     long filled = 0;
     forEachItemLine(path, [&](std::string &line) {
@@ -141,7 +162,9 @@ long parseInto(const MenuWindowState &state, const std::string &path, GopherItem
             return false;
         statusCount(state, position + 1);
         if (!state.searchWindow || line[0] == '0') {
+            GopherItem *item = record;
             record = ParseMenuLine(record, line);
+            item->tls = listedOverTls(source, *item);
             ++filled;
         }
         ++position;
@@ -152,14 +175,15 @@ long parseInto(const MenuWindowState &state, const std::string &path, GopherItem
 
 // Lists the menu file in the window: counts its item lines, parses them into a batch that
 // the job owns, and hands the batch to the list in one insertion.
-void listMenuFile(const MenuWindowState &state, const std::string &path, bool logCount) {
+void listMenuFile(const MenuWindowState &state, const MenuSource &source, const std::string &path,
+                  bool logCount) {
     const long count = countItemLines(path);
     if (logCount)
         LogMessage("PopulateClientWindow:Allocating %ld records", count);
     const ItemBatch batch = MakeItemBatch(count);
     if (!batch.records)
         return;
-    const long filled = parseInto(state, path, batch.records.get());
+    const long filled = parseInto(state, source, path, batch.records.get());
     if (!state.closed.isSet())
         InsertItemBatch(state.itemList, batch, static_cast<int>(filled));
 }
@@ -184,6 +208,7 @@ struct MenuRequest {
     const std::string &line; // what is sent, CR LF not included
     const char *host;
     const char *name;
+    bool tls;
 };
 
 // What one attempt on a claimed slot came to; `failure` is the status text of a fetch the
@@ -197,12 +222,8 @@ struct Attempt {
 Attempt fetchInto(int slot, const MenuRequest &r, const WindowHandle &window,
                   const CloseFlag &closed) {
     Attempt a;
-    const int opened = NetOpenConnection(slot, PortFromText(r.port), r.host);
-    if (opened != 0) {
-        a.failure = OpenFailureText(opened, r.host, r.port);
-        return a;
-    }
-    if (closed.isSet())
+    if (OpenServerConnection(slot, r.host, r.port, r.tls, window, closed, a.failure) != 0 ||
+        closed.isSet())
         return a;
     // A window's directory is made by the first file stored in it, not when its parent
     // listed it: most of a large menu's submenus are never opened.
@@ -225,7 +246,7 @@ Attempt fetchInto(int slot, const MenuRequest &r, const WindowHandle &window,
 
 MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag &closed,
                         const std::string &path, const char *port, const MenuQuery &request,
-                        const char *host, const char *name) {
+                        const char *host, const char *name, bool tls) {
     const auto say = [&](const char *format, const char *text) {
         char buffer[600];
         std::snprintf(buffer, sizeof buffer, format, text);
@@ -249,7 +270,8 @@ MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag 
         // A job that ends on an exception does not keep its slot.
         if (HeldSlot slot(NetGetConnection(&closed)); slot.index() >= 0) {
             if (!closed.isSet())
-                attempt = fetchInto(slot.index(), {path, port, line, host, name}, window, closed);
+                attempt =
+                    fetchInto(slot.index(), {path, port, line, host, name, tls}, window, closed);
         }
         if (closed.isSet()) {
             // The close may already have purged the directory; what this fetch stored
@@ -281,7 +303,7 @@ void PopulateClientWindow(std::shared_ptr<MenuWindowState> state) {
     if (hasReply(fetched.outcome)) {
         LogMessage("PopulateClientWindow:Loading File");
         ReportStatus(*state, "Parsing data...");
-        listMenuFile(*state, fetched.path, true);
+        listMenuFile(*state, source, fetched.path, true);
     }
     forgetIfCut(fetched.outcome, fetched.path);
     finishLoading(*state, fetched.outcome, source);
@@ -300,11 +322,11 @@ void RefreshClientWindow(std::shared_ptr<MenuWindowState> state) {
     PurgeDirectory(state->cachePath);
     RemoveAllItemRecords(state->itemList);
     const MenuSource source = sourceOf(*state);
-    const MenuFetch outcome =
-        FetchMenuFile(true, state->client, state->closed, path, source.port.c_str(),
-                      {source.selector, std::nullopt}, source.host.c_str(), source.name.c_str());
+    const MenuFetch outcome = FetchMenuFile(true, state->client, state->closed, path,
+                                            source.port.c_str(), {source.selector, std::nullopt},
+                                            source.host.c_str(), source.name.c_str(), source.tls);
     if (hasReply(outcome))
-        listMenuFile(*state, path, false);
+        listMenuFile(*state, source, path, false);
     forgetIfCut(outcome, path);
     finishLoading(*state, outcome, source);
 }

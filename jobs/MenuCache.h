@@ -33,10 +33,10 @@ struct MenuQuery {
 // `force` is set or the file is missing. Status texts go to `window`; `name` is what the
 // status line calls the menu while it loads. The main window's title names the host only
 // when the server answered. A request that holds a NUL, CR or LF is not sent: that fetch
-// fails and the status line says why.
+// fails and the status line says why. `tls`: the server is reached over TLS only.
 MenuFetch FetchMenuFile(bool force, const WindowHandle &window, const CloseFlag &closed,
                         const std::string &path, const char *port, const MenuQuery &request,
-                        const char *host, const char *name);
+                        const char *host, const char *name, bool tls);
 
 // Job bodies, started with StartMenuJob; each fills the window's list.
 void PopulateClientWindow(std::shared_ptr<MenuWindowState> state);

@@ -34,8 +34,7 @@ struct TrustQuestion {
 // what NetOpenConnection or NetStartTls gave, or kTlsFailed for a certificate that was not
 // trusted, with the status text of the failure in `failure` (empty when the window closed).
 int OpenServerConnection(int slot, std::string_view host, std::string_view port, bool tls,
-                         const WindowHandle &window, const CloseFlag &closed,
-                         std::string &failure);
+                         const WindowHandle &window, const CloseFlag &closed, std::string &failure);
 
 namespace detail {
 // Forgets the certificates trusted for this run only. Tests start each case afresh.
