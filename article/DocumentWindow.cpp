@@ -3,6 +3,7 @@
 
 #include "widgets/CommandActions.h"
 #include "widgets/LookMenu.h"
+#include "widgets/TrustDialog.h"
 
 #include "article/ArticleSearchDialog.h"
 #include "article/PrintArticle.h"
@@ -225,6 +226,8 @@ MsgResult DocumentWindow::handleMessage(const ReceivedMessage &message) {
                                                long position) { openWindow(menu, position); }),
         OnMessage(UM_OPENARTICLETEXT, [this](const GopherItem *item) { openText(item); }),
         OnMessage(UM_STATUS, [this](const char *text) { showStatus(text); }),
+        OnMessage(UM_TRUSTCERTIFICATE,
+                  [this](TrustQuestion *question) { AnswerTrustQuestion(this, *question); }),
         OnMessage(WM_SETWINDOWTEXT,
                   [this](const char *title) {
                       if (QMdiSubWindow *f = frame())

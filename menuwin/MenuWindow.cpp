@@ -24,6 +24,7 @@
 #include "widgets/LookMenu.h"
 #include "widgets/PresentationMemory.h"
 #include "widgets/ToolBar.h"
+#include "widgets/TrustDialog.h"
 #include "widgets/WorkAreaWindow.h"
 
 #include <QCloseEvent>
@@ -207,6 +208,8 @@ MsgResult MenuWindow::handleMessage(const ReceivedMessage &message) {
                       // it after.
                       AnswerSaveAs(this, *request);
                   }),
+        OnMessage(UM_TRUSTCERTIFICATE,
+                  [this](TrustQuestion *question) { AnswerTrustQuestion(this, *question); }),
         OnMessage(UM_JOBMESSAGE,
                   [this](const char *text) {
                       // The main window owns the boxes of its menu windows' jobs.

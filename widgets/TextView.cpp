@@ -1,5 +1,7 @@
 #include "widgets/TextView.h"
 
+#include "widgets/TrustDialog.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontDatabase>
@@ -43,6 +45,9 @@ TextView::~TextView() {
 MsgResult TextView::handleMessage(const ReceivedMessage &message) {
     return DispatchMessage(
         message,
+        // The phone-book and Gopher+ jobs ask through the view they fill.
+        OnMessage(UM_TRUSTCERTIFICATE,
+                  [this](TrustQuestion *question) { AnswerTrustQuestion(this, *question); }),
         OnMessage(MLM_QUERYTEXTLENGTH,
                   [this] {
                       // without the document's closing separator
