@@ -231,7 +231,8 @@ MsgResult DocumentWindow::handleMessage(const ReceivedMessage &message) {
         OnMessage(WM_SETWINDOWTEXT,
                   [this](const char *title) {
                       if (QMdiSubWindow *f = frame())
-                          f->setWindowTitle(WindowTitleText(DecodeDisplayText(title)));
+                          f->setWindowTitle(WindowTitleText(
+                              SecureTitle(DecodeDisplayText(title), state_ && state_->item.tls)));
                   }),
         OnMessage(WM_COMMAND, [this](int id) { command(id); }),
         OnMessage(WM_CONTROL, [this](ParamPair notification, long) {

@@ -73,7 +73,7 @@ constexpr QKeyCombination ctrlShift(char letter) {
 // The server an item lives on, named as the server list names servers: a port other than
 // the usual one goes with the host, or the name would lead to another server.
 std::string serverNameOf(const GopherItem &item) {
-    return ServerLabel(item.host(), item.port());
+    return ServerListName(item.host(), item.port(), item.tls);
 }
 
 std::string formatCachePath(long number) {
@@ -336,7 +336,8 @@ void MenuWindow::openChildMenu(bool search) {
     if (!item)
         return;
     const long position = positionOf(item.get());
-    MenuWindow *child = create(frame_->mdiArea(), DecodeDisplayText(item->display()));
+    MenuWindow *child =
+        create(frame_->mdiArea(), SecureTitle(DecodeDisplayText(item->display()), item->tls));
     if (!child)
         return;
     child->scratch_ = scratch_; // its cache lies in this window's own directory, if it has one
@@ -369,7 +370,8 @@ void MenuWindow::openBookmark(const BookmarkItem *bookmark) {
         }
         scratch = std::make_shared<ScratchDirectory>(std::move(made));
     }
-    MenuWindow *window = create(frame_->mdiArea(), DecodeDisplayText(bookmark->display()));
+    MenuWindow *window = create(frame_->mdiArea(),
+                                SecureTitle(DecodeDisplayText(bookmark->display()), bookmark->tls));
     if (!window)
         return;
     window->scratch_ = scratch;
@@ -388,7 +390,9 @@ void MenuWindow::openLink(QMdiArea *workArea, const GopherUrl &url) {
     const std::string server = serverNameOf(item);
     if (item.typeChar() == '1' && RequestSelector(item).empty() && !url.hasSearch) {
         const long number = ListedServerNumber(server);
-        MenuWindow *window = number < 0 ? nullptr : create(workArea, DecodeDisplayText(server));
+        MenuWindow *window =
+            number < 0 ? nullptr
+                       : create(workArea, SecureTitle(DecodeDisplayText(server), item.tls));
         if (!window) {
             Beep(100, 100);
             return;
@@ -401,7 +405,8 @@ void MenuWindow::openLink(QMdiArea *workArea, const GopherUrl &url) {
     // from the menus above it, which were never fetched.
     std::string made = MakeBookmarkScratchDirectory();
     MenuWindow *window =
-        made.empty() ? nullptr : create(workArea, DecodeDisplayText(item.display()));
+        made.empty() ? nullptr
+                     : create(workArea, SecureTitle(DecodeDisplayText(item.display()), item.tls));
     if (!window) {
         if (!made.empty())
             RemoveBookmarkScratchDirectory(made);
@@ -452,8 +457,8 @@ void MenuWindow::openText() {
     if (!item)
         return;
     const long position = positionOf(item.get());
-    const WindowHandle article =
-        OpenArticleWindow(frame_->mdiArea(), DecodeDisplayText(item->display()));
+    const WindowHandle article = OpenArticleWindow(
+        frame_->mdiArea(), SecureTitle(DecodeDisplayText(item->display()), item->tls));
     if (!article)
         return;
     SendMsg(article, UM_OPENARTICLEWINDOW, state_.get(), position);

@@ -3,6 +3,7 @@
 #include "config/ConfigNotebook.h"
 #include "gopher/GopherUrl.h"
 #include "gopher/ServerList.h"
+#include "gopher/ServerName.h"
 #include "menuwin/OpenLink.h"
 #include "platform/ActivityLog.h"
 #include "platform/AppState.h"
@@ -21,6 +22,7 @@
 #include "widgets/CommandActions.h"
 #include "widgets/PresentationMemory.h"
 #include "widgets/ToolBar.h"
+#include "widgets/WorkAreaWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -144,7 +146,8 @@ void MainWindow::openServer() {
     serverDirectory = number;
     if (number < 0 || !workArea_)
         return;
-    MessageTarget *window = CreateMenuWindow(workArea_, DecodeDisplayText(server));
+    MessageTarget *window = CreateMenuWindow(
+        workArea_, SecureTitle(DecodeDisplayText(server), SplitServerName(server).tls));
     if (!window)
         return;
     SendMsg(window->handle(), UM_SETSERVER, number, server.c_str());

@@ -46,3 +46,7 @@ void ShowPlacedWindow(QMdiSubWindow *frame, const QRect &place) {
     if (maximised && !frame->isMaximized())
         frame->showMaximized();
 }
+
+QString SecureTitle(const QString &title, bool tls) {
+    return tls ? QStringLiteral("\U0001F512 ") + title : title;
+}

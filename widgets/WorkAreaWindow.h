@@ -17,3 +17,7 @@ QMdiSubWindow *AddWorkAreaWindow(QMdiArea *workArea, QWidget *window, const QStr
 // area shows a window maximised, the new one opens maximised over the others instead, as the
 // windows of a work area do, and goes to `place` when the person restores it.
 void ShowPlacedWindow(QMdiSubWindow *frame, const QRect &place);
+
+// A window's title, behind a lock sign for a window whose item or server is reached over TLS:
+// the person sees which windows' contents came encrypted.
+QString SecureTitle(const QString &title, bool tls);
