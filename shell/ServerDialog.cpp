@@ -2,6 +2,8 @@
 
 #include "gopher/BookmarkFile.h"
 #include "gopher/PublicServers.h"
+#include "gopher/ServerName.h"
+#include "gopher/TrustStore.h"
 #include "platform/ActivityLog.h"
 #include "platform/DisplayText.h"
 #include "platform/Settings.h"
@@ -133,12 +135,14 @@ void ServerDialog::buildControls() {
     remove_ = new QPushButton(QStringLiteral("&Remove"));
     cancel_ = new QPushButton(QStringLiteral("&Cancel"));
     help_ = new QPushButton(QStringLiteral("&Help"));
+    forget_ = new QPushButton(QStringLiteral("&Forget certificate"));
+    forget_->setEnabled(false);
     addNote_ = new QLabel;
     addNote_->setTextFormat(Qt::PlainText);
     addNote_->setWordWrap(true);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *button : {ok_, add_, remove_, cancel_, help_})
+    for (QPushButton *button : {ok_, add_, remove_, forget_, cancel_, help_})
         buttons->addWidget(button);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(prompt);
@@ -157,6 +161,8 @@ void ServerDialog::buildControls() {
     connect(name_, &QLineEdit::textEdited, addNote_, &QLabel::clear);
     connect(add_, &QPushButton::clicked, this, &ServerDialog::addTypedName);
     connect(remove_, &QPushButton::clicked, this, &ServerDialog::removeSelectedServer);
+    connect(forget_, &QPushButton::clicked, this, &ServerDialog::forgetCertificate);
+    connect(name_, &QLineEdit::textChanged, this, &ServerDialog::followKeptCertificate);
     connect(ok_, &QPushButton::clicked, this, &ServerDialog::acceptServer);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     const auto showHelp = [] { ShowHelpPanel(kServerDialogHelpPanel); };
@@ -315,6 +321,38 @@ void ServerDialog::acceptServer() {
             ShowMessageBox(this, kCannotWriteServerFile, QMessageBox::Warning);
     }
     done(1);
+}
+
+namespace {
+
+// The tarvel.tls key of a gophers:// server name; empty for a plain one.
+std::string trustKeyOf(const QString &name) {
+    const ServerName server = SplitServerName(name.toStdString());
+    return server.tls ? TrustKey(server.host, server.port) : std::string();
+}
+
+} // namespace
+
+void ServerDialog::followKeptCertificate() {
+    const std::string key = trustKeyOf(name_->text());
+    forget_->setEnabled(!key.empty() && !TrustedFingerprint(key).empty());
+}
+
+void ServerDialog::forgetCertificate() {
+    const std::string key = trustKeyOf(name_->text());
+    if (key.empty())
+        return;
+    if (!ForgetTrust(key)) {
+        ShowMessageBox(
+            this,
+            QStringLiteral("The certificate file %1 could not be written.").arg(kTrustFileName),
+            QMessageBox::Warning);
+        return;
+    }
+    addNote_->setText(QStringLiteral("The certificate kept for %1 is forgotten: the next "
+                                     "connection shows the server's certificate again.")
+                          .arg(name_->text()));
+    followKeptCertificate();
 }
 
 int ShowServerDialog(QWidget *parent, QMdiArea *workArea) {

@@ -42,6 +42,9 @@ public:
     QPushButton *addButton() const { return add_; }
     QPushButton *removeButton() const { return remove_; }
     QPushButton *helpButton() const { return help_; }
+    // Removes the TLS certificate kept for the named server, so that the next connection asks
+    // again; enabled while the name is a gophers:// server with one kept.
+    QPushButton *forgetButton() const { return forget_; }
     // Why the last Add took nothing; empty after an Add that took the name.
     QLabel *addNote() const { return addNote_; }
     // Well-known public servers, shown while the server list is empty; null otherwise.
@@ -56,6 +59,8 @@ private:
     void addTypedName();
     void removeSelectedServer();
     void acceptServer();
+    void followKeptCertificate();
+    void forgetCertificate();
     QListWidgetItem *selectedServer() const;
     QByteArray chosenName() const;
     std::vector<ServerEntry> workingList() const;
@@ -67,6 +72,7 @@ private:
     QPushButton *add_ = nullptr;
     QPushButton *remove_ = nullptr;
     QPushButton *help_ = nullptr;
+    QPushButton *forget_ = nullptr;
     QLabel *addNote_ = nullptr;
     QListWidget *public_ = nullptr;
     // The server file as it stands on disk; the first entries_.size() rows of the list show

@@ -2,6 +2,7 @@
 
 #include "gopher/BookmarkFile.h"
 #include "gopher/PublicServers.h"
+#include "gopher/TrustStore.h"
 #include "platform/ActivityLog.h"
 #include "platform/Settings.h"
 #include "platform/UiSeams.h"
@@ -250,6 +251,23 @@ TEST_F(ServerDialogTest, AFirstRunOffersPublicServersToPickFrom) {
     }
     ServerDialog next;
     EXPECT_EQ(next.publicServers(), nullptr);
+}
+
+// A server whose certificate changed is refused until the old one is forgotten here.
+TEST_F(ServerDialogTest, ForgetCertificateRemovesWhatIsKeptForTheNamedTlsServer) {
+    WriteFile(kServerFileName, "gophers://h:7443" + S + "0\nh" + S + "1\n");
+    ASSERT_TRUE(TrustAlways("h:7443", "AB:CD"));
+    ASSERT_TRUE(TrustAlways("other:70", "EF:01"));
+    ServerDialog dialog;
+    dialog.serverList()->setCurrentRow(1);
+    EXPECT_FALSE(dialog.forgetButton()->isEnabled()); // a plain server keeps no certificate
+    dialog.serverList()->setCurrentRow(0);
+    ASSERT_TRUE(dialog.forgetButton()->isEnabled());
+    dialog.forgetButton()->click();
+    EXPECT_EQ(TrustedFingerprint("h:7443"), "");
+    EXPECT_EQ(TrustedFingerprint("other:70"), "EF:01");
+    EXPECT_FALSE(dialog.forgetButton()->isEnabled());
+    EXPECT_TRUE(dialog.addNote()->text().contains("forgotten"));
 }
 
 TEST_F(ServerDialogTest, OkWithAnEmptyNameSavesNothing) {
