@@ -128,10 +128,11 @@ GopherItem *ParseMenuLine(GopherItem *record, std::string &line) {
 
 BookmarkItem *ParseBookmarkLine(BookmarkItem *record, std::string &line) {
     std::array<std::string_view, GopherItem::FieldCount> fields;
-    const auto split = recordFields<6>(line, fields);
+    const auto split = recordFields<7>(line, fields);
     fields[GopherItem::CacheDir] = blankToEmpty(split[5]);
     record->assign(fields);
     record->icon = 0;
+    record->tls = split[6] == kBookmarkTlsMark;
     return record->nextBookmark();
 }
 
@@ -143,6 +144,9 @@ std::string FormatBookmarkLine(const GopherItem &item, std::string_view cacheDir
     line.append(type == "\t" ? std::string_view() : type).append(item.view(GopherItem::Display));
     for (auto f : {GopherItem::Selector, GopherItem::Host, GopherItem::Port, GopherItem::Plus})
         line.append("\t").append(item.view(f));
-    line.append("\t").append(cacheDir).append("\n");
+    line.append("\t").append(cacheDir);
+    if (item.tls)
+        line.append("\t").append(kBookmarkTlsMark);
+    line.append("\n");
     return line;
 }

@@ -37,6 +37,11 @@ bool ReadLinePiece(FILE *file, std::string &line, std::size_t piece);
 GopherItem *ParseMenuLine(GopherItem *record, std::string &line);
 BookmarkItem *ParseBookmarkLine(BookmarkItem *record, std::string &line);
 
+// The seventh field of a bookmark whose menu is fetched over TLS. Older lines have six
+// fields and are plain.
+constexpr std::string_view kBookmarkTlsMark = "tls";
+
 // The bookmark file's line for an item and the cache directory of its window: the item's
-// fields as a menu line, the directory as a sixth field, and a line feed.
+// fields as a menu line, the directory as a sixth field, kBookmarkTlsMark as a seventh for a
+// TLS item, and a line feed.
 std::string FormatBookmarkLine(const GopherItem &item, std::string_view cacheDir);

@@ -220,6 +220,9 @@ TEST(BookmarkLineTest, ParseWriteParseRoundTrip) {
         "1Docs\t/docs\thost\t70\t\t3/12/",
         "1\t\thost\t\t+\t4/",
         "7Search\t/find\tsearch.example\t7070\t+\t3/0/1/",
+        "1Secure\t/s\th\t7443\t\t5/\ttls",
+        "1Secure\t/s\th\t7443\t\t\ttls",
+        "1Other\t/s\th\t70\t\t5/\tsomething else",
     };
     for (const char *text : lines) {
         SCOPED_TRACE(text);
@@ -232,6 +235,11 @@ TEST(BookmarkLineTest, ParseWriteParseRoundTrip) {
         ParseBookmarkLine(&second, written);
         for (int f = 0; f < GopherItem::FieldCount; ++f)
             EXPECT_EQ(first.view(GopherItem::Field(f)), second.view(GopherItem::Field(f))) << f;
+        // A seventh field "tls" marks a bookmark fetched over TLS, and stays on the line.
+        const bool tls = std::string_view(text).ends_with("\ttls");
+        EXPECT_EQ(first.tls, tls);
+        EXPECT_EQ(second.tls, tls);
+        EXPECT_EQ(written.ends_with("\ttls"), tls);
     }
 }
 
