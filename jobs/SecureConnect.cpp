@@ -3,6 +3,7 @@
 #include "gopher/ServerName.h"
 #include "gopher/TrustStore.h"
 #include "platform/Messages.h"
+#include "transport/SocketOps.h"
 
 #include <map>
 #include <mutex>

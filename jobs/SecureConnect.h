@@ -8,7 +8,7 @@
 
 #include "platform/CloseFlag.h"
 #include "platform/Messaging.h"
-#include "transport/SocketOps.h"
+#include "transport/TlsConnection.h"
 
 #include <string>
 #include <string_view>
