@@ -236,6 +236,26 @@ TEST_F(TlsTransportTest, APlainServerFailsTheHandshakeAndSeesNoSelector) {
     }
 }
 
+// A name goes to the server (SNI), so that one serving several names knows which is meant;
+// an address never does.
+TEST_F(TlsTransportTest, TheServerIsToldTheNameButNotTheAddress) {
+    SetTimeLimits({300ms, 300ms});
+    const std::pair<const char *, bool> cases[] = {{"localhost", true}, {"127.0.0.1", false}};
+    for (const auto &[host, named] : cases) {
+        SCOPED_TRACE(host);
+        ScriptedPeer silent({peer::awaitClientClose(10000)});
+        HeldSlot slot(NetGetConnection());
+        ASSERT_EQ(NetOpenConnection(slot.index(), silent.port(), "127.0.0.1"), 0);
+        PeerCertificate certificate;
+        EXPECT_EQ(NetStartTls(slot.index(), host, certificate), kTlsFailed);
+        slot.release();
+        silent.finish();
+        const std::string &hello = silent.heldBytes();
+        ASSERT_EQ(hello.substr(0, 1), "\x16") << "a TLS handshake record";
+        EXPECT_EQ(hello.find(host) != std::string::npos, named);
+    }
+}
+
 TEST_F(TlsTransportTest, AHandshakeNeverAnsweredEndsAtTheConnectLimit) {
     SetTimeLimits({300ms, 300ms});
     ScriptedPeer silent({peer::awaitClientClose(10000)});
