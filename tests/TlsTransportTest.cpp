@@ -236,6 +236,17 @@ TEST_F(TlsTransportTest, APlainServerFailsTheHandshakeAndSeesNoSelector) {
     }
 }
 
+TEST_F(TlsTransportTest, AServerThatHangsUpDuringTheHandshakeIsSaidToHaveClosed) {
+    // It takes the first handshake message, then closes without a word.
+    ScriptedPeer closing({peer::awaitClientClose(100), peer::close()});
+    HeldSlot slot(NetGetConnection());
+    ASSERT_EQ(NetOpenConnection(slot.index(), closing.port(), "127.0.0.1"), 0);
+    PeerCertificate certificate;
+    EXPECT_EQ(NetStartTls(slot.index(), "127.0.0.1", certificate), kTlsFailed);
+    EXPECT_EQ(NetTlsFailure(slot.index()), "the server closed the connection");
+    EXPECT_EQ(connectionSlots[slot.index()].socket, kNoSocket);
+}
+
 // A name goes to the server (SNI), so that one serving several names knows which is meant;
 // an address never does.
 TEST_F(TlsTransportTest, TheServerIsToldTheNameButNotTheAddress) {
