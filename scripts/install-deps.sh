@@ -8,12 +8,16 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libcups2-dev
   libgtest-dev libgmock-dev
+  # TLS connections
+  libssl-dev openssl
   # fuzz harnesses: clang with libFuzzer and its sanitizer runtimes
   clang-14 libclang-rt-14-dev
   # fonts for layout and screenshots
   fonts-dejavu-core
   # real peers and tools the tests and benchmarks drive
   gophernicus pygopherd socat curl lynx
+  # the TLS terminator the TLS test server puts in front of gophernicus
+  stunnel4
   # print spooler with a PDF queue, and the tools that read its PDFs
   cups printer-driver-cups-pdf poppler-utils
   # external programs the transfer jobs start: the real decoder, and a real telnet

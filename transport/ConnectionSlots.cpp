@@ -52,9 +52,10 @@ int NetGetConnection(const CloseFlag *closed) {
 
 int NetReleaseConnection(int slot) {
     ConnectionSlot &s = connectionSlots[slot];
-    if (s.socket != kNoSocket)
+    if (s.socket != kNoSocket || s.tls)
         NetCloseSocket(slot);
     s.socket = kNoSocket;
+    s.tlsFailure.clear();
     s.closed = nullptr;
     s.busy.store(0);
     return slot;

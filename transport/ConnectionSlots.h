@@ -7,12 +7,19 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
+
+struct ssl_st;
 
 constexpr int kNoSocket = -1;
 constexpr int kConnectionSlotCount = 20;
 
 struct ConnectionSlot {
-    int socket = kNoSocket;   // written only by the job that holds the slot
+    int socket = kNoSocket; // written only by the job that holds the slot
+    // The TLS session over the socket once NetStartTls has made one; the socket operations
+    // go through it. Freed with the socket.
+    ssl_st *tls = nullptr;
+    std::string tlsFailure;   // why the last NetStartTls failed
     std::atomic<int> busy{0}; // 0 free, 1 handed out
     // The close flag of the window the holder works for, if any: the slot's waits end once
     // it is set. The holder keeps the flag alive until it releases the slot.
@@ -32,7 +39,8 @@ int NetGetConnection(const CloseFlag *closed = nullptr);
 // Whether the window that the slot's holder works for has closed.
 bool NetSlotAbandoned(int slot);
 
-// Closes the slot's socket if it holds one and frees the slot. Returns the index.
+// Closes the slot's socket (and its TLS session) if it holds one and frees the slot. Returns
+// the index.
 int NetReleaseConnection(int slot);
 
 // A held slot that goes back on every path out of the scope that holds it, an exception

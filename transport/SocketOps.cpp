@@ -2,7 +2,9 @@
 
 #include "platform/ActivityLog.h"
 #include "transport/ConnectionSlots.h"
+#include "transport/SocketWait.h"
 #include "transport/TimeLimits.h"
+#include "transport/TlsChannel.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -63,11 +65,7 @@ void setPort(sockaddr *address, int port) {
         reinterpret_cast<sockaddr_in6 *>(address)->sin6_port = htons(static_cast<uint16_t>(port));
 }
 
-using Clock = std::chrono::steady_clock;
-
-// How often a wait looks at the slot's close flag: a closed window's job lets go of its
-// connection within this time.
-constexpr std::chrono::milliseconds kCloseCheckInterval{50};
+using Clock = SocketClock;
 
 // A name look-up that the job has stopped waiting for, or not yet.
 struct PendingLookUp {
@@ -118,36 +116,13 @@ addrinfo *resolve(int slot, const char *host, Clock::time_point deadline) {
     return lookUpName(slot, host, deadline);
 }
 
-enum class WaitResult { Ready, TimedOut, Abandoned, Failed };
-
-// Waits until the socket is ready for `events`, the deadline has passed, or the window the
-// slot's holder works for has closed.
-WaitResult waitForSocket(int slot, int s, short events, Clock::time_point deadline) {
-    for (;;) {
-        if (NetSlotAbandoned(slot))
-            return WaitResult::Abandoned;
-        // Looks once even when no time is left, so a wait of 0 ms still sees what is there.
-        const auto left =
-            std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
-                     std::chrono::milliseconds(0));
-        pollfd p{s, events, 0};
-        const int n = ::poll(&p, 1, static_cast<int>(std::min(left, kCloseCheckInterval).count()));
-        if (n > 0)
-            return WaitResult::Ready;
-        if (n < 0 && errno != EINTR)
-            return WaitResult::Failed;
-        if (left.count() == 0)
-            return WaitResult::TimedOut;
-    }
-}
-
 // A connect that gives up at the deadline: started without blocking, then waited for.
 // The socket blocks again once connected; the receive waits have their own limit.
 bool connectBefore(int slot, int s, const addrinfo *a, Clock::time_point deadline) {
     if (::connect(s, a->ai_addr, a->ai_addrlen) != 0) {
         if (errno != EINPROGRESS)
             return false;
-        const WaitResult waited = waitForSocket(slot, s, POLLOUT, deadline);
+        const WaitResult waited = WaitForSocket(slot, s, POLLOUT, deadline);
         if (waited == WaitResult::TimedOut)
             LogMessage("NetOpenConnection:No connection after %ld ms",
                        static_cast<long>(CurrentTimeLimits().connect.count()));
@@ -183,12 +158,12 @@ int connectAny(int slot, addrinfo *addresses, int port, Clock::time_point deadli
     return result;
 }
 
-// Waits for the next bytes of a transfer: 1 once there are some (or the peer closed),
-// kReceiveTimedOut when nothing came within the receive limit, -1 when the holder's window
-// has closed or the wait failed.
-int awaitData(int slot, int s) {
+// Waits for the next bytes of a transfer (for `events`: a TLS session may need to write
+// before it can read): 1 once the socket is ready, kReceiveTimedOut when nothing came within
+// the receive limit, -1 when the holder's window has closed or the wait failed.
+int awaitData(int slot, int s, short events = POLLIN) {
     const auto limit = CurrentTimeLimits().receive;
-    const WaitResult waited = waitForSocket(slot, s, POLLIN, Clock::now() + limit);
+    const WaitResult waited = WaitForSocket(slot, s, events, Clock::now() + limit);
     if (waited == WaitResult::TimedOut) {
         LogMessage("NetReceive:Nothing received for %ld ms", static_cast<long>(limit.count()));
         return kReceiveTimedOut;
@@ -204,9 +179,35 @@ ssize_t receiveRetrying(int s, char *buffer, size_t length, int flags) {
     return n;
 }
 
+// Takes what the slot's connection holds now, without waiting: the count (> 0), 0 once the
+// peer has closed, -1 when it failed, kNotYet with `events` set to what to wait for.
+int readNow(int slot, char *into, int room, short &events) {
+    const ConnectionSlot &c = connectionSlots[slot];
+    if (c.tls)
+        return TlsReadNow(c.tls, into, room, events);
+    const ssize_t n = receiveRetrying(c.socket, into, static_cast<size_t>(room), MSG_DONTWAIT);
+    if (n >= 0)
+        return static_cast<int>(n);
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return -1;
+    events = POLLIN;
+    return kNotYet;
+}
+
+// Fills the empty read-ahead buffer with what has come: 1 when it holds bytes now, 0 or -1
+// as the peer closed or the connection failed, kNotYet with `events` to wait for.
+int fillNow(int slot, ReceiveBuffer &b, short &events) {
+    b.begin = b.end = 0;
+    const int n = readNow(slot, b.data.get(), kReadAhead, events);
+    if (n <= 0)
+        return n;
+    b.end = n;
+    return 1;
+}
+
 // With fewer bytes buffered than asked for, take what the kernel already holds, as a
 // receive of that size would, without waiting for more.
-void topUp(int s, ReceiveBuffer &b) {
+void topUp(int slot, ReceiveBuffer &b) {
     if (b.deferredResult <= 0)
         return;
     // The few bytes left go to the front first: with them where they are, the room behind
@@ -217,11 +218,33 @@ void topUp(int s, ReceiveBuffer &b) {
         b.end -= b.begin;
         b.begin = 0;
     }
-    const ssize_t n = receiveRetrying(s, b.data.get() + b.end, kReadAhead - b.end, MSG_DONTWAIT);
+    short events = 0;
+    const int n = readNow(slot, b.data.get() + b.end, kReadAhead - b.end, events);
     if (n > 0)
-        b.end += static_cast<int>(n);
-    else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-        b.deferredResult = n == 0 ? 0 : -1;
+        b.end += n;
+    else if (n != kNotYet)
+        b.deferredResult = n;
+}
+
+// A TLS session's socket never blocks: each write that cannot go on yet waits as a receive
+// does, with its limit and the close check.
+int sendOverTls(int slot, const char *text, size_t length) {
+    const ConnectionSlot &c = connectionSlots[slot];
+    size_t sent = 0;
+    while (sent < length) {
+        short events = 0;
+        const int chunk = static_cast<int>(std::min<size_t>(length - sent, INT_MAX));
+        const int n = TlsWriteNow(c.tls, text + sent, chunk, events);
+        if (n == kNotYet) {
+            if (awaitData(slot, c.socket, events) < 0)
+                return -1;
+            continue;
+        }
+        if (n < 0)
+            return -1;
+        sent += static_cast<size_t>(n);
+    }
+    return static_cast<int>(sent);
 }
 
 } // namespace
@@ -232,6 +255,9 @@ std::function<addrinfo *(const char *host)> lookUpName;
 
 int NetOpenConnection(int slot, int port, const char *host) {
     ConnectionSlot &s = connectionSlots[slot];
+    TlsEndSession(s.tls); // a session is never carried over to another connection
+    s.tls = nullptr;
+    s.tlsFailure.clear();
     s.socket = kNoSocket;
     receiveBuffers[slot].reset();
 
@@ -256,6 +282,8 @@ int NetOpenConnection(int slot, int port, const char *host) {
 int NetSendText(int slot, const char *text) {
     const int s = connectionSlots[slot].socket;
     const size_t length = std::strlen(text);
+    if (connectionSlots[slot].tls)
+        return sendOverTls(slot, text, length);
     size_t sent = 0;
     // A server that closed early must not end the program with SIGPIPE, and a request the
     // kernel takes only in part is sent on until it is whole.
@@ -288,16 +316,20 @@ int NetReceive(int slot, char *buffer, int length) {
             b.deferredResult = 1;
             return r;
         }
-        b.begin = b.end = 0;
-        if (const int waited = awaitData(slot, s); waited < 0)
-            return waited;
-        const ssize_t n = receiveRetrying(s, b.data.get(), kReadAhead, 0);
-        if (n <= 0)
-            return static_cast<int>(n);
-        b.end = static_cast<int>(n);
+        // What has come is taken at once; only an empty socket is waited on.
+        for (;;) {
+            short events = POLLIN;
+            const int filled = fillNow(slot, b, events);
+            if (filled == 1)
+                break;
+            if (filled != kNotYet)
+                return filled;
+            if (const int waited = awaitData(slot, s, events); waited < 0)
+                return waited;
+        }
     }
     if (b.available() < length)
-        topUp(s, b);
+        topUp(slot, b);
 
     const int n = std::min(length, b.available());
     std::memcpy(buffer, b.data.get() + b.begin, n);
@@ -306,17 +338,40 @@ int NetReceive(int slot, char *buffer, int length) {
 }
 
 bool NetAwaitData(int slot, int ms) {
-    const ReceiveBuffer &b = receiveBuffers[slot];
+    ReceiveBuffer &b = receiveBuffers[slot];
     if (b.available() > 0 || b.deferredResult <= 0)
         return true;
-    // A closed window's wait ends at once too: the next NetReceive reports it.
-    const WaitResult waited = waitForSocket(slot, connectionSlots[slot].socket, POLLIN,
-                                            Clock::now() + std::chrono::milliseconds(ms));
-    return waited != WaitResult::TimedOut;
+    const ConnectionSlot &c = connectionSlots[slot];
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    if (!c.tls) {
+        // A closed window's wait ends at once too: the next NetReceive reports it.
+        return WaitForSocket(slot, c.socket, POLLIN, deadline) != WaitResult::TimedOut;
+    }
+    // On a TLS connection a readable socket is not yet data: the bytes may be part of a
+    // record, or a record with none (a session ticket). What the session gives is read ahead.
+    if (!b.data)
+        b.data = std::make_unique<char[]>(kReadAhead);
+    for (;;) {
+        short events = POLLIN;
+        const int filled = fillNow(slot, b, events);
+        if (filled != kNotYet) {
+            if (filled <= 0)
+                b.deferredResult = filled;
+            return true;
+        }
+        const WaitResult waited = WaitForSocket(slot, c.socket, events, deadline);
+        if (waited == WaitResult::TimedOut)
+            return false;
+        if (waited != WaitResult::Ready)
+            return true;
+    }
 }
 
 int NetCloseSocket(int slot) {
     ConnectionSlot &s = connectionSlots[slot];
+    // The goodbye is sent if the socket takes it at once; nothing waits for the reply.
+    TlsEndSession(s.tls);
+    s.tls = nullptr;
     if (s.socket != kNoSocket) {
         ::shutdown(s.socket, SHUT_RDWR);
         ::close(s.socket);

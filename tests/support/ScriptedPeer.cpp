@@ -24,11 +24,12 @@ std::string readLineFrom(int s) {
     return line;
 }
 
-void awaitClose(int s, int ms) {
+void awaitClose(int s, int ms, std::string &held) {
     pollfd p{s, POLLIN, 0};
     char buffer[256];
-    while (::poll(&p, 1, ms) > 0 && ::recv(s, buffer, sizeof buffer, 0) > 0) {
-    }
+    ssize_t n;
+    while (::poll(&p, 1, ms) > 0 && (n = ::recv(s, buffer, sizeof buffer, 0)) > 0)
+        held.append(buffer, static_cast<std::size_t>(n));
 }
 
 } // namespace
@@ -84,7 +85,7 @@ void ScriptedPeer::run() {
             std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds));
             break;
         case PeerStep::AwaitClientClose:
-            awaitClose(s, step.milliseconds);
+            awaitClose(s, step.milliseconds, held_);
             break;
         case PeerStep::Reset: {
             const linger hard{1, 0};

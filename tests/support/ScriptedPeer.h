@@ -33,7 +33,9 @@ inline PeerStep close() {
 inline PeerStep reset() {
     return {PeerStep::Reset, {}, 0};
 }
-// Holds the connection open until the client closes it, at most `ms`.
+// Holds the connection open until the client closes it, at most `ms`, keeping what the
+// client sends meanwhile (heldBytes()): with nothing before it, a peer that accepts and never
+// answers.
 inline PeerStep awaitClientClose(int ms) {
     return {PeerStep::AwaitClientClose, {}, ms};
 }
@@ -56,11 +58,14 @@ public:
     std::size_t linesSoFar() const { return linesRead_; }
     // Waits for the script to end; returns every line the client sent, in order.
     std::vector<std::string> finish();
+    // What the client sent while the connection was held (awaitClientClose); after finish().
+    const std::string &heldBytes() const { return held_; }
 
 private:
     void run();
     std::vector<PeerStep> script_;
     std::vector<std::string> lines_;
+    std::string held_;
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
