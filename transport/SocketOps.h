@@ -1,6 +1,8 @@
 #pragma once
 
-// Socket operations on the connection slot a job holds: open, send, receive and close.
+// Socket operations on the connection slot a job holds: open, send, receive and close. Once
+// NetStartTls has made the slot's connection a TLS one, send, receive, await and close go
+// through its session, with the same results, time limits and close checks.
 
 #include <functional>
 
