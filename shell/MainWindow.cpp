@@ -67,6 +67,16 @@ MainWindow::~MainWindow() {
     detachHandle();
 }
 
+void MainWindow::openLink(const std::string &) {
+    // Still placing itself: it shows itself once placed.
+    if (!isVisible())
+        return;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::buildMenus() {
     BuildMenuBar(menuBar(), this, handle(),
                  {{"~File",

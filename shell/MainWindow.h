@@ -11,6 +11,8 @@
 #include <QMainWindow>
 #include <QRect>
 
+#include <string>
+
 class QMdiArea;
 class ToolBar;
 class WindowMenu;
@@ -38,6 +40,10 @@ public:
     ~MainWindow() override;
 
     MsgResult handleMessage(const ReceivedMessage &message) override;
+
+    // A link handed over by a later start in this directory; an empty text asks the window to
+    // come to the front.
+    void openLink(const std::string &text);
 
     QMdiArea *workArea() const { return workArea_; }
     ToolBar *toolBar() const { return toolBar_; }
