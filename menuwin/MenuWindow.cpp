@@ -3,6 +3,7 @@
 #include "article/OpenArticleWindow.h"
 
 #include "gopher/BookmarkFile.h"
+#include "gopher/GopherUrl.h"
 #include "gopher/ServerList.h"
 #include "gopher/ServerName.h"
 #include "jobs/BinaryFileName.h"
@@ -379,6 +380,70 @@ void MenuWindow::openBookmark(const BookmarkItem *bookmark) {
     SendMsg(window->handle(), UM_LOADMENU, path.c_str(), false);
 }
 
+void MenuWindow::openLink(QMdiArea *workArea, const GopherUrl &url) {
+    const GopherItem &item = url.item;
+    const std::string server = serverNameOf(item);
+    if (item.typeChar() == '1' && RequestSelector(item).empty() && !url.hasSearch) {
+        const long number = ListedServerNumber(server);
+        MenuWindow *window = number < 0 ? nullptr : create(workArea, DecodeDisplayText(server));
+        if (!window) {
+            Beep(100, 100);
+            return;
+        }
+        SendMsg(window->handle(), UM_SETSERVER, number, server.c_str());
+        SendMsg(window->handle(), UM_OPENWINDOW, nullptr, number);
+        return;
+    }
+    // Where such an item's menu or file would lie in its server's cache tree is known only
+    // from the menus above it, which were never fetched.
+    std::string made = MakeBookmarkScratchDirectory();
+    MenuWindow *window =
+        made.empty() ? nullptr : create(workArea, DecodeDisplayText(item.display()));
+    if (!window) {
+        if (!made.empty())
+            RemoveBookmarkScratchDirectory(made);
+        Beep(100, 100);
+        return;
+    }
+    auto scratch = std::make_shared<ScratchDirectory>(std::move(made));
+    if (item.typeChar() == '1')
+        window->openLinkedMenu(scratch, std::make_shared<const GopherItem>(item));
+    else
+        window->openLinkedItem(scratch, url);
+}
+
+void MenuWindow::openLinkedMenu(const std::shared_ptr<ScratchDirectory> &scratch,
+                                std::shared_ptr<const GopherItem> item) {
+    scratch_ = scratch;
+    state_->bookmarkItem = std::move(item);
+    const std::string server = serverNameOf(*state_->bookmarkItem);
+    SendMsg(handle(), UM_SETSERVER, -1, server.c_str());
+    SendMsg(handle(), UM_OPENWINDOW, nullptr, 0);
+    SendMsg(handle(), UM_LOADMENU, scratch->path().c_str(), false);
+}
+
+void MenuWindow::openLinkedItem(const std::shared_ptr<ScratchDirectory> &scratch,
+                                const GopherUrl &url) {
+    scratch_ = scratch;
+    linkWindow_ = true;
+    SetShortText(state_->hostName, serverNameOf(url.item));
+    SetShortText(state_->cachePath, scratch->path());
+    place();
+    GopherItem *record = items_->allocItemRecords(1);
+    *record = url.item;
+    items_->insertItemRecords(record, 1);
+    list_->setCurrentIndex(items_->index(0, ItemListModel::DescriptionColumn));
+    const auto chosen = list_->firstSelectedRecord();
+    if (!chosen)
+        return;
+    if (chosen->typeChar() == '7' && url.hasSearch) {
+        searchText.set(url.search);
+        openChildMenu(true);
+        return;
+    }
+    ProcessSelection(chosen, state_);
+}
+
 void MenuWindow::openText() {
     const auto item = list_->firstSelectedRecord();
     if (!item)
@@ -416,7 +481,7 @@ void MenuWindow::view() {
 
 void MenuWindow::refresh() {
     // A search is sent again at every opening anyway; there is no menu file to renew.
-    if (state_->searchWindow || state_->busy.load() != 0) {
+    if (state_->searchWindow || linkWindow_ || state_->busy.load() != 0) {
         Beep(100, 100);
         return;
     }

@@ -31,6 +31,7 @@
 
 #include <memory>
 
+struct GopherUrl;
 class ItemListModel;
 class ItemListView;
 class LookMenu;
@@ -65,6 +66,8 @@ public:
     // A new, visible menu window in `workArea` titled `title`, its list empty; null when
     // there is no work area to put it in.
     static MenuWindow *create(QMdiArea *workArea, const QString &title);
+    // Opens the item a link names as if it had been chosen in a menu (see OpenLink.h).
+    static void openLink(QMdiArea *workArea, const GopherUrl &url);
     ~MenuWindow() override;
 
     MsgResult handleMessage(const ReceivedMessage &message) override;
@@ -100,6 +103,9 @@ private:
     void openChildMenu(bool search);
     void indexSearch();
     void openBookmark(const BookmarkItem *bookmark);
+    void openLinkedMenu(const std::shared_ptr<ScratchDirectory> &scratch,
+                        std::shared_ptr<const GopherItem> item);
+    void openLinkedItem(const std::shared_ptr<ScratchDirectory> &scratch, const GopherUrl &url);
 
     void view();
     void refresh();
@@ -120,6 +126,9 @@ private:
 
     // A bookmark window is loaded by its UM_LOADMENU alone, not by its UM_OPENWINDOW.
     bool loadAwaited_ = false;
+    // A link's window lists the one item the link names, which is not a menu: it has no
+    // menu to fetch again.
+    bool linkWindow_ = false;
     // A bookmark window whose bookmark names no directory it may use has one of its own;
     // the windows opened below it share it.
     std::shared_ptr<ScratchDirectory> scratch_;

@@ -1,7 +1,9 @@
 #include "shell/MainWindow.h"
 
 #include "config/ConfigNotebook.h"
+#include "gopher/GopherUrl.h"
 #include "gopher/ServerList.h"
+#include "menuwin/OpenLink.h"
 #include "platform/ActivityLog.h"
 #include "platform/AppState.h"
 #include "platform/DisplayText.h"
@@ -11,6 +13,7 @@
 #include "shell/AboutBox.h"
 #include "shell/HelpWindow.h"
 #include "shell/MnemonicRouter.h"
+#include "shell/OpenUrlDialog.h"
 #include "shell/Placement.h"
 #include "shell/ServerDialog.h"
 #include "shell/WindowMenu.h"
@@ -19,6 +22,7 @@
 #include "widgets/PresentationMemory.h"
 #include "widgets/ToolBar.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -67,31 +71,27 @@ MainWindow::~MainWindow() {
     detachHandle();
 }
 
-void MainWindow::openLink(const std::string &) {
-    // Still placing itself: it shows itself once placed.
-    if (!isVisible())
-        return;
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
-}
-
 void MainWindow::buildMenus() {
-    BuildMenuBar(menuBar(), this, handle(),
-                 {{"~File",
-                   0,
-                   {{CmdOpenConnection, "~Open connection..."},
-                    {CmdConfigure, "~Configure Tarvel..."},
-                    {0, nullptr},
-                    {CmdExit, "E~xit"}}},
-                  {"~Help",
-                   0,
-                   {{CmdHelpIndex, "Help ~index..."},
-                    {CmdGeneralHelp, "~General help..."},
-                    {CmdUsingHelp, "~Using help..."},
-                    {0, nullptr},
-                    {CmdProductInformation, "~Product information..."}}}});
+    BuildMenuBar(
+        menuBar(), this, handle(),
+        {{"~File",
+          0,
+          {{CmdOpenConnection, "~Open connection..."},
+           {CmdOpenUrl, "Open ~URL...\tCtrl+L", {QKeyCombination(Qt::ControlModifier, Qt::Key_L)}},
+           {CmdConfigure, "~Configure Tarvel..."},
+           {0, nullptr},
+           {CmdExit, "E~xit"}}},
+         {"~Help",
+          0,
+          {{CmdHelpIndex, "Help ~index..."},
+           {CmdGeneralHelp, "~General help..."},
+           {CmdUsingHelp, "~Using help..."},
+           {0, nullptr},
+           {CmdProductInformation, "~Product information..."}}}});
+    // The main window's keys work wherever the focus is in it, in a menu or article window
+    // or in an empty work area, which holds no focus at all.
+    for (QAction *action : actions())
+        action->setShortcutContext(Qt::WindowShortcut);
 }
 
 MsgResult MainWindow::handleMessage(const ReceivedMessage &message) {
@@ -131,6 +131,12 @@ void MainWindow::mainSettings() {
 }
 
 void MainWindow::openServer() {
+    // A start given a link opens the link, not the server's root menu as well.
+    if (!pendingLinks_.empty()) {
+        for (const std::string &text : std::exchange(pendingLinks_, {}))
+            openLink(text);
+        return;
+    }
     const std::string server = ReadSetting("Server", kDefaultServer);
     // Start-up and the server dialog list the server the user chose; one that is still not
     // listed was named in the profile by other means, and opens nothing.
@@ -157,10 +163,45 @@ void MainWindow::openConnection() {
     PostMsg(handle(), UM_OPENSERVER);
 }
 
+void MainWindow::openLink(const std::string &text) {
+    if (!text.empty() && !workArea_) {
+        pendingLinks_.push_back(text);
+        return;
+    }
+    bringToFront();
+    if (text.empty())
+        return;
+    const GopherUrlParse link = ParseGopherUrl(text);
+    if (!link.ok) {
+        ShowMessageBox(this,
+                       QStringLiteral("Cannot open %1\n\n%2")
+                           .arg(DecodeDisplayText(text), QString::fromUtf8(link.error)),
+                       QMessageBox::Warning);
+        return;
+    }
+    OpenGopherLink(workArea_, link.url);
+}
+
+void MainWindow::bringToFront() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::openUrl() {
+    const std::string text = ShowOpenUrlDialog(this);
+    if (!text.empty())
+        openLink(text);
+}
+
 void MainWindow::command(int id) {
     switch (id) {
     case CmdOpenConnection:
         openConnection();
+        break;
+    case CmdOpenUrl:
+        openUrl();
         break;
     case CmdConfigure:
         ShowConfigNotebook(client_);

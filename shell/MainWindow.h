@@ -12,6 +12,7 @@
 #include <QRect>
 
 #include <string>
+#include <vector>
 
 class QMdiArea;
 class ToolBar;
@@ -22,6 +23,7 @@ enum MainCommand {
     CmdConfigure = 101,
     CmdExit = 102,
     CmdOpenConnection = 103,
+    CmdOpenUrl = 104,
     CmdHelpIndex = 401,
     CmdGeneralHelp = 402,
     CmdUsingHelp = 403,
@@ -41,8 +43,10 @@ public:
 
     MsgResult handleMessage(const ReceivedMessage &message) override;
 
-    // A link handed over by a later start in this directory; an empty text asks the window to
-    // come to the front.
+    // Opens a gopher:// link as if it had been chosen in a menu and brings the window to the
+    // front; an empty text only brings it to the front. A text that is no link it can open
+    // is named in a message box, with the reason. Before the work area exists, the link
+    // waits and opens in place of the current server's root menu.
     void openLink(const std::string &text);
 
     QMdiArea *workArea() const { return workArea_; }
@@ -61,6 +65,8 @@ private:
     void mainSettings();
     void openServer();
     void openConnection();
+    void openUrl();
+    void bringToFront();
     void command(int id);
     void placeFrame();
     void placeWholeFrame(const QRect &frame);
@@ -72,6 +78,8 @@ private:
     QMdiArea *workArea_ = nullptr;
     QWidget *client_ = nullptr;
     WindowMenu *windowMenu_ = nullptr;
+    // Links that came before the work area.
+    std::vector<std::string> pendingLinks_;
     // The frame the last placement asked for, while the window system has not yet said how
     // wide the frame's borders are.
     QRect pendingFrame_;

@@ -1,9 +1,11 @@
 #include "shell/StartUp.h"
 
+#include "gopher/GopherUrl.h"
 #include "gopher/ServerList.h"
 #include "jobs/TransferJobSet.h"
 #include "platform/ActivityLog.h"
 #include "platform/AppState.h"
+#include "platform/DisplayText.h"
 #include "platform/Settings.h"
 #include "platform/UiSeams.h"
 #include "shell/HelpWindow.h"
@@ -15,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -99,7 +100,29 @@ void deliverWaitingLinks(HandedLinks &links) {
     }
 }
 
+// A link that cannot be opened is named with the reason, and the start goes on without it.
+std::string openableLink(const std::vector<std::string> &arguments) {
+    const std::string link = LinkArgument(arguments);
+    if (link.empty())
+        return link;
+    const GopherUrlParse parse = ParseGopherUrl(link);
+    if (parse.ok)
+        return link;
+    ShowMessageBox(nullptr,
+                   QStringLiteral("Cannot open %1\n\n%2")
+                       .arg(DecodeDisplayText(link), QString::fromUtf8(parse.error)),
+                   QMessageBox::Warning);
+    return {};
+}
+
 } // namespace
+
+std::string LinkArgument(const std::vector<std::string> &arguments) {
+    for (const auto &argument : arguments)
+        if (IsGopherUrl(argument))
+            return argument;
+    return {};
+}
 
 int RunTarvel(const std::vector<std::string> &arguments) {
     // Before anything reads or writes in the directory: it may belong to a running Tarvel.
@@ -129,14 +152,15 @@ int RunTarvel(const std::vector<std::string> &arguments) {
     OpenActivityLog();
     LogMessage("Tarvel:Started");
 
-    if (currentServer().empty())
+    const std::string link = openableLink(arguments);
+    if (currentServer().empty() && link.empty())
         ShowServerDialog(nullptr);
-    if (currentServer().empty()) {
+    if (currentServer().empty() && link.empty()) {
         ShowMessageBox(nullptr, QStringLiteral("You must enter a server name to use Tarvel"),
                        QMessageBox::Critical);
         return 0;
     }
-    serverDirectory = ListedServerNumber(currentServer());
+    serverDirectory = currentServer().empty() ? -1 : ListedServerNumber(currentServer());
     if (serverDirectory >= 0)
         ::mkdir(std::to_string(serverDirectory.load()).c_str(), 0777);
     LogMessage("ServerDirectory = %ld", serverDirectory.load());
@@ -150,7 +174,9 @@ int RunTarvel(const std::vector<std::string> &arguments) {
     auto main = std::make_unique<MainWindow>();
     mainFrame = main->handle();
     links.window = main.get();
-    QTimer::singleShot(0, main.get(), [&links] { deliverWaitingLinks(links); });
+    if (!link.empty())
+        main->openLink(link);
+    deliverWaitingLinks(links);
     QApplication::exec();
     instance.stopListening();
     links.window = nullptr;

@@ -1,0 +1,7 @@
+#include "menuwin/OpenLink.h"
+
+#include "menuwin/MenuWindow.h"
+
+void OpenGopherLink(QMdiArea *workArea, const GopherUrl &url) {
+    MenuWindow::openLink(workArea, url);
+}
