@@ -3,6 +3,7 @@
 // makes a later start give up; and the listener stays bounded whatever a local peer sends.
 #include "shell/SingleInstance.h"
 
+#include "tests/support/GopherServer.h"
 #include "tests/support/TarvelProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -10,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,33 @@ TEST_F(SingleInstanceTest, LaterStartsHandTheirLinkToThePrimaryAndEnd) {
     EXPECT_EQ(Count(log, "Log Open"), 1u);
     EXPECT_EQ(Count(log, "Tarvel:Raise handed over"), 2u);
     EXPECT_EQ(ReadFile(dir / "tarvel.ini").find("other.example"), std::string::npos);
+}
+
+// The whole way against a real server: the item of a link handed over opens in the running
+// program, which fetches its document.
+TEST_F(SingleInstanceTest, RunningProgramOpensTheItemOfALinkHandedOver) {
+    if (!GopherServer::available())
+        GTEST_SKIP() << "gophernicus is missing";
+    GopherServer server;
+    server.addFile("doc.txt", "Handed over from a later start\n");
+    const std::string address = "127.0.0.1:" + std::to_string(server.port());
+    const fs::path dir = dataDirectory("data");
+    const RunningTarvel primary(dir, {"-l", QString::fromStdString("-s" + address)});
+    ASSERT_TRUE(WaitForLogLine(dir, "Main:Creating main window"));
+
+    const std::string link = "gopher://" + address + "/0/doc.txt";
+    ExpectHandedOver(RunTarvelToEnd(dir, {QString::fromStdString(link)}));
+    ASSERT_TRUE(WaitForLogLine(dir, "Tarvel:Link handed over " + link));
+    // Chosen as in a menu, and the document read from the server into a window.
+    EXPECT_TRUE(WaitForLogLine(dir, "ProcessSelection:" + link));
+    const auto read = [&] {
+        const auto lines = LogLines(dir);
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string &line) { return line.starts_with("Filename="); });
+    };
+    for (int i = 0; i < 1500 && !read(); ++i)
+        QThread::msleep(20);
+    EXPECT_TRUE(read()) << ReadFile(dir / "tarvel.log");
 }
 
 // A program that crashed leaves its lock behind; the next start takes it over and is the
