@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -78,10 +79,13 @@ struct LaterStart {
 
 // Each later start ends at once with 0, and the primary gets its link, or nothing (raise)
 // when it has none; none of them opens the profile or the log, even with options that would
-// write both.
+// write both, nor takes an old lock of a running program.
 TEST_F(SingleInstanceTest, LaterStartsHandTheirLinkToThePrimaryAndEnd) {
     const fs::path dir = dataDirectory("data");
     const auto primary = StartPrimary(dir);
+    // A program runs for hours: its lock's age must not make it look abandoned.
+    fs::last_write_time(dir / SingleInstance::kLockFile,
+                        fs::file_time_type::clock::now() - std::chrono::hours(5));
     const std::vector<LaterStart> starts = {
         {{"gopher://127.0.0.1:1/0/doc"}, "Tarvel:Link handed over gopher://127.0.0.1:1/0/doc"},
         {{"-l", "-sother.example", "GOPHERS://Host:7070/1/a b"},
