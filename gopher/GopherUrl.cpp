@@ -46,8 +46,9 @@ std::string percentDecoded(std::string_view text) {
 // Bytes kept as they are in a path; everything else is written as %XX, so that "?", "#",
 // "%", blanks, quotes and bytes over 127 read back as themselves.
 bool keptInPath(unsigned char c) {
-    return std::isalnum(c) || std::string_view("-._~/:@!$&()*+,;=").find(static_cast<char>(c)) !=
-                                  std::string_view::npos;
+    return (c < 128 && std::isalnum(c)) ||
+           std::string_view("-._~/:@!$&()*+,;=").find(static_cast<char>(c)) !=
+               std::string_view::npos;
 }
 
 std::string percentEncoded(std::string_view bytes) {
@@ -78,7 +79,7 @@ GopherUrlParse refused(std::string error) {
 }
 
 bool validHostByte(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c > 127;
+    return (c < 128 && std::isalnum(c)) || c == '-' || c == '.' || c == '_';
 }
 
 struct Authority {

@@ -22,6 +22,7 @@
 #include "widgets/PresentationMemory.h"
 #include "widgets/ToolBar.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -87,6 +88,10 @@ void MainWindow::buildMenus() {
            {CmdUsingHelp, "~Using help..."},
            {0, nullptr},
            {CmdProductInformation, "~Product information..."}}}});
+    // The main window's keys work wherever the focus is in it, in a menu or article window
+    // or in an empty work area, which holds no focus at all.
+    for (QAction *action : actions())
+        action->setShortcutContext(Qt::WindowShortcut);
 }
 
 MsgResult MainWindow::handleMessage(const ReceivedMessage &message) {

@@ -1,6 +1,7 @@
 #include "shell/ServerDialog.h"
 
 #include "gopher/BookmarkFile.h"
+#include "gopher/PublicServers.h"
 #include "platform/ActivityLog.h"
 #include "platform/DisplayText.h"
 #include "platform/Settings.h"
@@ -109,6 +110,8 @@ ServerDialog::ServerDialog(QWidget *parent, QMdiArea *workArea)
     , workArea_(workArea) {
     buildControls();
     loadServers();
+    if (entries_.empty())
+        offerPublicServers(static_cast<QVBoxLayout *>(layout()));
     selectStoredServer();
     name_->setFocus();
     serverDialogBusy = 0;
@@ -159,6 +162,31 @@ void ServerDialog::buildControls() {
     const auto showHelp = [] { ShowHelpPanel(kServerDialogHelpPanel); };
     connect(help_, &QPushButton::clicked, this, showHelp);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, showHelp);
+}
+
+// A first run has no list to pick from: well-known public servers are offered instead, and
+// picking one names it in the entry field, as picking a listed server does.
+void ServerDialog::offerPublicServers(QVBoxLayout *layout) {
+    auto *label = new QLabel(QStringLiteral("&Public servers:"));
+    public_ = new QListWidget;
+    label->setBuddy(public_);
+    public_->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const PublicServer &server : kPublicServers) {
+        auto *item = new QListWidgetItem(QStringLiteral("%1 - %2").arg(
+            QString::fromLatin1(server.name), QString::fromLatin1(server.about)));
+        item->setData(kNameRole, QByteArray(server.name));
+        public_->addItem(item);
+    }
+    connect(public_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
+        if (!current)
+            return;
+        name_->setText(displayText(current->data(kNameRole).toByteArray()));
+        followTypedName(name_->text());
+    });
+    connect(public_, &QListWidget::itemActivated, this, [this] { ok_->click(); });
+    const int at = layout->indexOf(addNote_);
+    layout->insertWidget(at, label);
+    layout->insertWidget(at + 1, public_);
 }
 
 void ServerDialog::loadServers() {

@@ -44,10 +44,13 @@ public:
     QPushButton *helpButton() const { return help_; }
     // Why the last Add took nothing; empty after an Add that took the name.
     QLabel *addNote() const { return addNote_; }
+    // Well-known public servers, shown while the server list is empty; null otherwise.
+    QListWidget *publicServers() const { return public_; }
 
 private:
     void buildControls();
     void loadServers();
+    void offerPublicServers(class QVBoxLayout *layout);
     void selectStoredServer();
     void followTypedName(const QString &text);
     void addTypedName();
@@ -65,6 +68,7 @@ private:
     QPushButton *remove_ = nullptr;
     QPushButton *help_ = nullptr;
     QLabel *addNote_ = nullptr;
+    QListWidget *public_ = nullptr;
     // The server file as it stands on disk; the first entries_.size() rows of the list show
     // these entries in this order, rows after them are names added since the dialog opened.
     std::vector<ServerEntry> entries_;

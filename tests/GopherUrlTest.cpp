@@ -73,6 +73,7 @@ TEST(GopherUrlTest, UrlsThatCannotBeOpenedSayWhy) {
         {std::string("gopher://h\tx/"), "The URL's host holds a TAB, CR, LF or NUL"},
         {std::string("gopher://h\0x/", 13), "The URL's host holds a TAB, CR, LF or NUL"},
         {"gopher://user@h/", "The URL's host is not valid"},
+        {"gopher://b\xC3\xA4r.example/", "The URL's host is not valid"},
         {"gopher://h:0/", "The URL's port is not a number from 1 to 65535"},
         {"gopher://h:65536/", "The URL's port is not a number from 1 to 65535"},
         {"gopher://h:7x/", "The URL's port is not a number from 1 to 65535"},

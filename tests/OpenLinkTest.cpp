@@ -10,17 +10,24 @@
 #include "platform/Settings.h"
 #include "platform/UiSeams.h"
 #include "shell/MainWindow.h"
+#include "shell/OpenUrlDialog.h"
 #include "shell/ServerDialog.h"
 #include "tests/support/GopherServer.h"
+#include "tests/support/Pump.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/Slots.h"
+#include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
 #include "widgets/TextView.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -230,6 +237,93 @@ TEST_F(OpenLinkTest, ABadLinkSaysWhyAndTheStartGoesOnWithoutIt) {
                                 "The URL's port is not a number from 1 to 65535");
     EXPECT_EQ(user.messages[1], "You must enter a server name to use Tarvel");
     EXPECT_EQ(user.serverDialogs, 1);
+}
+
+// Ctrl+L asks for a link, typed without the scheme here; the field keeps the links opened
+// from it, newest first, and a text that is no link keeps the dialog open with the reason.
+TEST_F(OpenLinkTest, CtrlLOpensWhatIsTypedAndKeepsTheLastTenLinks) {
+    OpenProfile();
+    WriteSetting("Server", "not.listed.example");
+    for (int i = 0; i < 11; ++i)
+        RememberOpenedUrl("gopher://old.example/0/" + std::to_string(i));
+    std::vector<std::string> messages;
+    SetMessageBoxHandler([&messages](QWidget *, const QString &text, QMessageBox::Icon) {
+        messages.push_back(text.toStdString());
+    });
+    auto main = std::make_unique<MainWindow>();
+    ASSERT_TRUE(ServeUntil([&] { return main->isVisible() && main->workArea(); }));
+    ServeMessagesFor(30);
+
+    const std::string typed = label() + "/0/docs/a.txt";
+    std::vector<QString> offered;
+    int step = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = dynamic_cast<OpenUrlDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (step == 0) {
+            for (int i = 0; i < dialog->field()->count(); ++i)
+                offered.push_back(dialog->field()->itemText(i));
+            dialog->field()->setEditText(QStringLiteral("https://example.org/"));
+        } else {
+            dialog->field()->setEditText(QString::fromStdString(" " + typed + " "));
+        }
+        ++step;
+        dialog->buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    answer.start(20);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    QTest::keyClick(main->workArea(), Qt::Key_L, Qt::ControlModifier);
+    answer.stop();
+
+    ASSERT_EQ(offered.size(), 10u);
+    EXPECT_EQ(offered.front(), QStringLiteral("gopher://old.example/0/10"));
+    EXPECT_EQ(offered.back(), QStringLiteral("gopher://old.example/0/1"));
+    EXPECT_EQ(messages, std::vector<std::string>{"Only gopher:// URLs can be opened"});
+    const std::string url = base() + "/0/docs/a.txt";
+    EXPECT_TRUE(ServeUntil([&] {
+        auto *article = windowAt<DocumentWindow>(main->workArea(), 1);
+        return article && article->view()->toPlainText().contains(QStringLiteral("First line"));
+    }));
+    EXPECT_EQ(titles(main->workArea()), (std::vector<std::string>{url, url}));
+    const std::vector<std::string> kept = ReadOpenUrlHistory();
+    ASSERT_EQ(kept.size(), 10u);
+    EXPECT_EQ(kept.front(), url);
+    EXPECT_EQ(kept.back(), "gopher://old.example/0/2");
+    // Opened again, it moves to the top once; a URL too long for the profile is not kept.
+    RememberOpenedUrl("gopher://old.example/0/5");
+    RememberOpenedUrl("gopher://old.example/0/" + std::string(300, 'x'));
+    EXPECT_EQ(ReadOpenUrlHistory()[0], "gopher://old.example/0/5");
+    EXPECT_EQ(ReadOpenUrlHistory()[1], url);
+    EXPECT_EQ(ReadOpenUrlHistory().size(), 10u);
+    SetMessageBoxHandler({});
+    main.reset();
+    CloseProfile();
+}
+
+// A link's windows closed while their server has taken the request and not answered: the
+// connection is let go at once and the windows' own cache directory goes with them.
+TEST_F(OpenLinkTest, ALinksWindowsClosedWhileTheServerIsSilentLeaveNothing) {
+    OpenProfile();
+    WriteSetting("Server", "not.listed.example");
+    auto main = std::make_unique<MainWindow>();
+    ASSERT_TRUE(ServeUntil([&] { return main->isVisible() && main->workArea(); }));
+    for (const char *path : {"/0/doc", "/1/menu", "/7/find?words"}) {
+        ScriptedPeer peer({peer::readLine(), peer::awaitClientClose(20000)});
+        const std::string port = std::to_string(peer.port());
+        main->openLink("gopher://127.0.0.1:" + port + path);
+        ASSERT_TRUE(ServeUntil([&] { return peer.linesSoFar() == 1; })) << path;
+        EXPECT_FALSE(noScratchLeft()) << path;
+        EXPECT_FALSE(SlotsFree()) << path;
+        main->workArea()->closeAllSubWindows();
+        EXPECT_TRUE(ServeUntil([&] { return SlotsFree() && peer.finished(); }, 3000)) << path;
+        EXPECT_TRUE(main->workArea()->subWindowList().isEmpty()) << path;
+        EXPECT_TRUE(noScratchLeft()) << path;
+    }
+    main.reset();
+    CloseProfile();
 }
 
 } // namespace

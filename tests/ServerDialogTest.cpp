@@ -1,6 +1,7 @@
 #include "shell/ServerDialog.h"
 
 #include "gopher/BookmarkFile.h"
+#include "gopher/PublicServers.h"
 #include "platform/ActivityLog.h"
 #include "platform/Settings.h"
 #include "platform/UiSeams.h"
@@ -230,6 +231,25 @@ TEST_F(ServerDialogTest, OkWithANameNotAddedListsItAsAddWould) {
     EXPECT_EQ(ReadSetting("Server", ""), "127.0.0.1:7080");
     EXPECT_EQ(ReadFile(kServerFileName), "a" + S + "0\n127.0.0.1:7080" + S + "1\n");
     EXPECT_EQ(ServerDirectoryNumber("127.0.0.1:7080"), 1);
+}
+
+// A first run has no server to pick: public servers are offered beside the field, and the
+// one picked is named, listed and stored as a typed name would be. Once the list holds a
+// server they are not offered again.
+TEST_F(ServerDialogTest, AFirstRunOffersPublicServersToPickFrom) {
+    {
+        ServerDialog dialog;
+        ASSERT_NE(dialog.publicServers(), nullptr);
+        ASSERT_EQ(dialog.publicServers()->count(), int(kPublicServers.size()));
+        EXPECT_TRUE(dialog.publicServers()->item(1)->text().startsWith("gopher.quux.org - "));
+        dialog.publicServers()->setCurrentRow(1);
+        EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("gopher.quux.org"));
+        dialog.okButton()->click();
+        EXPECT_EQ(ReadSetting("Server", ""), "gopher.quux.org");
+        EXPECT_EQ(ReadFile(kServerFileName), "gopher.quux.org" + S + "0\n");
+    }
+    ServerDialog next;
+    EXPECT_EQ(next.publicServers(), nullptr);
 }
 
 TEST_F(ServerDialogTest, OkWithAnEmptyNameSavesNothing) {
