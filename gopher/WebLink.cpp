@@ -14,31 +14,38 @@ constexpr std::array<std::string_view, 5> kDesktopSchemes = {"http", "https", "f
 constexpr std::string_view kGopherScheme = "gopher";
 constexpr std::string_view kForbiddenAscii = "\"'\\<>";
 
+// The lead bytes of UTF-8 characters of two, three and four bytes: the bits of the code
+// point they carry, and the smallest code point that may take that many bytes.
+struct Utf8Lead {
+    unsigned char first, last;
+    std::size_t length;
+    unsigned char bits;
+    char32_t smallest;
+};
+constexpr std::array<Utf8Lead, 3> kUtf8Leads = {{
+    {0xC2, 0xDF, 2, 0x1F, 0x80},
+    {0xE0, 0xEF, 3, 0x0F, 0x800},
+    {0xF0, 0xF4, 4, 0x07, 0x10000},
+}};
+
 // The length of the UTF-8 character `text` starts with, 0 when it starts with none, and its
 // code point.
 std::size_t utf8Character(std::string_view text, char32_t &code) {
     const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, smallest = 0x10000;
-    } else {
+    const auto kind = std::find_if(kUtf8Leads.begin(), kUtf8Leads.end(), [lead](const Utf8Lead &l) {
+        return lead >= l.first && lead <= l.last;
+    });
+    if (kind == kUtf8Leads.end() || text.size() < kind->length)
         return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
+    code = lead & kind->bits;
+    for (std::size_t i = 1; i < kind->length; ++i) {
         const auto next = static_cast<unsigned char>(text[i]);
         if ((next & 0xC0) != 0x80)
             return 0;
         code = (code << 6) | (next & 0x3F);
     }
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < smallest || surrogate || code > 0x10FFFF ? 0 : length;
+    return code < kind->smallest || surrogate || code > 0x10FFFF ? 0 : kind->length;
 }
 
 // Why the address's characters cannot be handed on; empty when they can.
