@@ -231,7 +231,9 @@ TEST_F(LinksInWindowsTest, AnArticleWindowCopiesItsDocumentsUrlFromItsContextMen
 // Web links ------------------------------------------------------------------------------
 
 // The recording script stands first on PATH as xdg-open, the program the desktop opens
-// links with. What it records is its argument vector, its own name first.
+// links with. What it records is its argument vector, its own name first. The program starts
+// xdg-open itself (OpenInDesktop), as Qt's desktop services would on a desktop; those do
+// nothing at all on the offscreen platform, so no desktop variables need setting here.
 class WebLinksTest : public LinksInWindowsTest {
 protected:
     void SetUp() override {
