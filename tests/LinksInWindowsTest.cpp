@@ -129,7 +129,8 @@ const std::string kHostileRow = "0<b>x</b>\t/a b%?#\xC3\xA9\xFF\tGopher.Example\
 const QString kHostileUrl =
     QStringLiteral("gopher://Gopher.Example:7070/0/a%20b%25%3F%23%C3%A9%FF");
 const std::string kCopyMenu = "iJust information\t\terror.host\t1\r\n" + kHostileRow +
-                              "1Sub menu\t/m\tgopher.example\t70\r\n" + "0Nowhere\t/x\t\t70\r\n";
+                              "1Sub menu\t/m\tgopher.example\t70\r\n" + "0Nowhere\t/x\t\t70\r\n" +
+                              "0With Gopher+ data\t/p\tgopher.example\t70\t+\r\n";
 
 TEST_F(LinksInWindowsTest, CtrlCAndTheContextMenuCopyTheSelectedItemsUrl) {
     MenuWindow &window = openCachedMenu(kCopyMenu);
@@ -150,6 +151,11 @@ TEST_F(LinksInWindowsTest, CtrlCAndTheContextMenuCopyTheSelectedItemsUrl) {
     select(window, 2);
     pressInList(window, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(clipboardText(), QStringLiteral("gopher://gopher.example/1/m"));
+    // An item with Gopher+ data keeps the context request for its information; Ctrl+C still
+    // copies its URL.
+    select(window, 4);
+    pressInList(window, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), QStringLiteral("gopher://gopher.example/0/p"));
 
     QGuiApplication::clipboard()->clear();
     EXPECT_EQ(contextMenuOnRow(window, 1, QStringLiteral("Copy URL")),
