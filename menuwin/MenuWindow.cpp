@@ -193,7 +193,7 @@ void MenuWindow::buildMenus() {
     auto *copy = new QAction(this);
     copy->setShortcuts({QKeySequence(ctrl('C')), QKeySequence(ctrlShift('C'))});
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(copy, &QAction::triggered, this, [this] { command(CmdCopyUrl); });
+    connect(copy, &QAction::triggered, this, [this] { SendMsg(handle(), WM_COMMAND, CmdCopyUrl); });
     addAction(copy);
 }
 
