@@ -94,6 +94,10 @@ inline constexpr struct UmSaveAs : MessageType<WM_USER + 12, SaveAsRequest *> {
 // this text. Returns when the person has closed the box.
 inline constexpr struct UmJobMessage : MessageType<WM_USER + 13, const char *> {
 } UM_JOBMESSAGE;
+// Menu window: a gopher:// URL, NUL-terminated, whose item opens as if chosen in a menu (a
+// web link's address). Read before the send returns.
+inline constexpr struct UmOpenLink : MessageType<WM_USER + 14, const char *> {
+} UM_OPENLINK;
 
 // Any window with a title: the new title, copied by the handler.
 inline constexpr struct WmSetWindowText : MessageType<WM_USER + 0x100, const char *> {
