@@ -9,6 +9,7 @@
 #include "article/PrintArticle.h"
 #include "article/PrinterDialog.h"
 #include "article/SaveArticle.h"
+#include "gopher/ItemUrl.h"
 #include "jobs/ArticleFetch.h"
 #include "jobs/MenuWindowState.h"
 #include "platform/DisplayText.h"
@@ -22,7 +23,9 @@
 #include "widgets/WorkAreaWindow.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -177,13 +180,18 @@ DocumentWindow::DocumentWindow(QWidget *parent)
     addLookMenu();
 }
 
-// The view's own edit menu, followed by its colours and font.
+// The view's own edit menu, Copy URL for a document that has a URL, then the view's colours
+// and font.
 void DocumentWindow::addLookMenu() {
     auto *look = new LookMenu(view_);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, [this, look](const QPoint &pos) {
         std::unique_ptr<QMenu> menu(view_->createStandardContextMenu(pos));
         menu->addSeparator();
+        if (!ItemUrl(state_->item).empty()) {
+            AddCommandAction(menu.get(), this, handle(), CmdArticleCopyUrl, "Copy URL");
+            menu->addSeparator();
+        }
         look->addActions(menu.get());
         menu->exec(view_->viewport()->mapToGlobal(pos));
     });
@@ -304,6 +312,9 @@ void DocumentWindow::command(int id) {
     case CmdArticleHelp:
         ShowHelpPanel(kArticleHelpPanel);
         break;
+    case CmdArticleCopyUrl:
+        copyUrl();
+        break;
     default:
         break;
     }
@@ -330,6 +341,15 @@ void DocumentWindow::find(int from) {
         return;
     }
     view_->setTextCursor(match);
+}
+
+void DocumentWindow::copyUrl() {
+    const std::string url = ItemUrl(state_->item);
+    if (url.empty()) {
+        Beep(100, 100);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(url));
 }
 
 QMdiSubWindow *DocumentWindow::frame() const {

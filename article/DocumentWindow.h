@@ -5,7 +5,8 @@
 // lists the item creates it and tells it, in this order, where the article is cached
 // (UM_OPENWINDOW) and which item it shows (UM_OPENTEXT); the article job then fills the view.
 // Edits in the view are the user's scratch work: they never reach the cache file, and Save,
-// Append and Print work on that file.
+// Append and Print work on that file. The view's context menu copies the document's
+// gopher:// URL.
 
 #include "jobs/DocumentState.h"
 #include "platform/Messaging.h"
@@ -33,6 +34,7 @@ enum ArticleCommand {
     CmdArticleCopy = 202,
     CmdArticlePaste = 203,
     CmdArticleClear = 204,
+    CmdArticleCopyUrl = 205,
     CmdArticleSetSearch = 301,
     CmdArticleFindNext = 302,
     CmdArticleHelp = 998,
@@ -68,6 +70,7 @@ private:
     void setSearch();
     void findNext();
     void find(int from);
+    void copyUrl();
     QMdiSubWindow *frame() const;
     DocumentState &writableState();
 

@@ -1,8 +1,10 @@
 #include "jobs/ProcessSelection.h"
 
 #include "gopher/RequestText.h"
+#include "gopher/WebLink.h"
 #include "jobs/MenuJob.h"
 #include "platform/ActivityLog.h"
+#include "platform/DisplayText.h"
 #include "platform/Job.h"
 #include "platform/Messages.h"
 #include "platform/Messaging.h"
@@ -10,6 +12,7 @@
 #include "platform/UiSeams.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -20,10 +23,10 @@ TransferJobs transferJobs;
 namespace {
 
 enum class Action {
-    Send,   // send the window `message`, with the display string where the message carries one
-    Bell,   // Beep(100, 100): the type is one the program cannot use
-    Job,    // fill fileExtension from `extensionKey` when the row has one, then start `job`
-    Refuse, // the message box kWwwRefusal
+    Send, // send the window `message`, with the display string where the message carries one
+    Bell, // Beep(100, 100): the type is one the program cannot use
+    Job,  // fill fileExtension from `extensionKey` when the row has one, then start `job`
+    Web,  // a web link opens (see WebLink.h); any other item gets the box kWwwRefusal
 };
 using enum Action;
 
@@ -49,6 +52,8 @@ struct Row {
 };
 
 constexpr const char *kWwwRefusal = "WWW Servers are not supported in this release";
+constexpr const char *kOpeningInBrowser = "Opening %1 in the web browser";
+constexpr const char *kBrowserNotStarted = "No web browser could be started for %1";
 
 using J = TransferJobs;
 
@@ -74,7 +79,7 @@ constexpr auto kSelectionTable = std::to_array<Row>({
     {'<', true,  Job,      nullptr,                         "FileSound",    ".WAV",  &J::playSound},
     {'s', true,  Job,      nullptr,                         "FileSound",    ".WAV",  &J::playSound},
     {'+', false, Bell,     nullptr,                         nullptr,        nullptr, nullptr},
-    {'h', false, Refuse,   nullptr,                         nullptr,        nullptr, nullptr},
+    {'h', false, Web,      nullptr,                         nullptr,        nullptr, nullptr},
     {'T', false, Job,      nullptr,                         nullptr,        nullptr, &J::startTn3270},
 });
 // clang-format on
@@ -97,6 +102,62 @@ void startJob(const Row &row, const std::shared_ptr<const GopherItem> &item,
     auto job = std::make_shared<const TransferJob>(TransferJob{item, state->fileExtension, state});
     // A thread that cannot be started leaves nothing to undo: the user may choose again.
     StartJob(entry, kJobStackSize, std::move(job), StatusLineFailureReport(state->client));
+}
+
+// A box of the main window's, whichever window happens to be active.
+void showBox(const QString &text) {
+    ShowMessageBox(MainWindowWidget(), text, QMessageBox::NoIcon);
+}
+
+// An address as a box shows it: control characters, which would show as nothing or break
+// the line, are written as %XX.
+QString shownAddress(const std::string &address) {
+    QString shown;
+    for (const QChar c : DecodeDisplayText(address)) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            shown += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+void refuseWebLink(const std::string &address, const std::string &why) {
+    showBox(QString::fromUtf8(why) + QStringLiteral(":\n\n") + shownAddress(address));
+}
+
+// An address the checks let through reads as UTF-8, so the status line shows it as it is.
+void openInBrowser(const std::string &address, const MenuWindowState &state) {
+    const QUrl url(QString::fromUtf8(address), QUrl::StrictMode);
+    if (!url.isValid()) {
+        refuseWebLink(address, "The web link's address is not a valid URL");
+        return;
+    }
+    const QString text = QString::fromUtf8(address);
+    if (!OpenInDesktop(url)) {
+        showBox(QString::fromLatin1(kBrowserNotStarted).arg(text));
+        return;
+    }
+    ReportStatus(state, QString::fromLatin1(kOpeningInBrowser).arg(text).toUtf8().constData());
+}
+
+void openWebLink(const GopherItem &item, const MenuWindowState &state) {
+    const WebLink link = ReadWebLink(item.view(GopherItem::Selector));
+    switch (link.kind) {
+    case WebLink::NotALink:
+        showBox(QString::fromUtf8(kWwwRefusal));
+        break;
+    case WebLink::Refused:
+        refuseWebLink(link.address, link.refusal);
+        break;
+    case WebLink::Desktop:
+        openInBrowser(link.address, state);
+        break;
+    case WebLink::Gopher:
+        // Opened by the window, which has the work area to open it in.
+        SendMsg(state.client, UM_OPENLINK, link.address.c_str());
+        break;
+    }
 }
 
 } // namespace
@@ -125,9 +186,8 @@ void ProcessSelection(const std::shared_ptr<const GopherItem> &item,
     case Job:
         startJob(*row, item, state);
         break;
-    case Refuse:
-        // The box belongs to the main window, whichever window happens to be active.
-        ShowMessageBox(MainWindowWidget(), QString::fromUtf8(kWwwRefusal), QMessageBox::NoIcon);
+    case Web:
+        openWebLink(*item, *state);
         break;
     }
 }

@@ -3,7 +3,7 @@
 // What happens to an item the user chooses in a menu window: decided by the item's type
 // alone, through one table. The dispatch never touches the network: it sends the window
 // one of its private messages, whose handler opens the new window or dialog, or starts a
-// job thread, or refuses.
+// job thread, or hands a web link to the desktop (gopher/WebLink.h), or refuses.
 
 #include "gopher/GopherItem.h"
 #include "jobs/MenuWindowState.h"

@@ -1,5 +1,6 @@
 #include "menuwin/ItemListView.h"
 
+#include "gopher/ItemUrl.h"
 #include "resources/ItemIcons.h"
 
 #include <QApplication>
@@ -216,21 +217,29 @@ bool ItemListView::isTextCut(const QModelIndex &index) const {
     return itemDelegateForIndex(index)->sizeHint(option, index).width() > visualRect(index).width();
 }
 
-// A text cut short with an ellipsis shows whole in a tooltip. The tooltip would take markup
-// for rich text, so the text goes in escaped.
+// A text cut short with an ellipsis shows whole in a tooltip, and the tooltip of a row whose
+// item has a URL ends with it, on a line of its own. The tooltip would take markup for rich
+// text, so the text goes in escaped.
 bool ItemListView::viewportEvent(QEvent *event) {
     if (event->type() != QEvent::ToolTip)
         return QTreeView::viewportEvent(event);
     const auto *help = static_cast<QHelpEvent *>(event);
     const QModelIndex index = indexAt(help->pos());
+    QStringList lines;
     const QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty() || !isTextCut(index)) {
+    if (!text.isEmpty() && isTextCut(index))
+        lines << text;
+    const RecordListModel *model = recordModel();
+    const GopherItem *item = model && index.isValid() ? model->recordAt(index.row()) : nullptr;
+    if (const std::string url = item ? ItemUrl(*item) : std::string(); !url.empty())
+        lines << QString::fromLatin1(url);
+    if (lines.isEmpty()) {
         QToolTip::hideText();
         return true;
     }
     QToolTip::showText(
         help->globalPos(),
-        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()), viewport(),
-        visualRect(index));
+        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(lines.join(u'\n').toHtmlEscaped()),
+        viewport(), visualRect(index));
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "gopher/BookmarkFile.h"
 #include "gopher/GopherUrl.h"
+#include "gopher/ItemUrl.h"
 #include "gopher/ServerList.h"
 #include "gopher/ServerName.h"
 #include "jobs/BinaryFileName.h"
@@ -16,6 +17,7 @@
 #include "menuwin/Find.h"
 #include "menuwin/GopherPlusDialog.h"
 #include "menuwin/ItemListView.h"
+#include "menuwin/OpenLink.h"
 #include "menuwin/SearchDialog.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
@@ -27,8 +29,11 @@
 #include "widgets/TrustDialog.h"
 #include "widgets/WorkAreaWindow.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -184,6 +189,13 @@ void MenuWindow::buildMenus() {
            {0, nullptr},
            {CmdAddToServerList, "~Add to server list\tCtrl+A", {ctrl('A'), ctrlShift('A')}}}},
          {"~Help", CmdHelp}});
+    // Copy URL has no entry in the menu bar, only its accelerator. The window's shortcut
+    // comes before the list's own Ctrl+C, which would copy the text of a cell.
+    auto *copy = new QAction(this);
+    copy->setShortcuts({QKeySequence(ctrl('C')), QKeySequence(ctrlShift('C'))});
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this, [this] { SendMsg(handle(), WM_COMMAND, CmdCopyUrl); });
+    addAction(copy);
 }
 
 MsgResult MenuWindow::handleMessage(const ReceivedMessage &message) {
@@ -202,6 +214,7 @@ MsgResult MenuWindow::handleMessage(const ReceivedMessage &message) {
                   [this](const BookmarkItem *bookmark) { openBookmark(bookmark); }),
         OnMessage(UM_OPENTEXT, [this] { openText(); }),
         OnMessage(UM_CSOSEARCH, [this](const char *) { csoSearch(); }),
+        OnMessage(UM_OPENLINK, [this](const char *url) { openWebGopherLink(url); }),
         OnMessage(UM_SAVEAS,
                   [this](SaveAsRequest *request) {
                       // This window may be closed while the dialog is up: nothing here may use
@@ -230,6 +243,9 @@ void MenuWindow::command(int id) {
         break;
     case CmdView:
         view();
+        break;
+    case CmdCopyUrl:
+        copyUrl();
         break;
     case CmdSetSearch:
         SetSearchAndFind(*list_, this);
@@ -516,11 +532,16 @@ void MenuWindow::addToServerList() {
 }
 
 // The request is for the selected item's Gopher+ information when it has any; anywhere
-// else it is for the list's own colours and font, so that a full list still offers them.
+// else it is for the list's own colours and font, so that a full list still offers them,
+// after Copy URL for an item that has a URL.
 void MenuWindow::contextMenuRequest(const QPoint &pos) {
     const auto item = list_->indexAt(pos).isValid() ? list_->firstSelectedRecord() : nullptr;
     if (!item || item->plus()[0] != '+') {
         QMenu menu;
+        if (item && !ItemUrl(*item).empty()) {
+            AddCommandAction(&menu, this, handle(), CmdCopyUrl, "Copy URL");
+            menu.addSeparator();
+        }
         look_->addActions(&menu);
         menu.exec(list_->viewport()->mapToGlobal(pos));
         return;
@@ -528,6 +549,27 @@ void MenuWindow::contextMenuRequest(const QPoint &pos) {
     currentItem = item;
     currentMenuWindow = handle();
     ShowGopherPlusDialog(this);
+}
+
+// An information line, or an item no URL leads to, has nothing to copy.
+void MenuWindow::copyUrl() {
+    const auto item = list_->firstSelectedRecord();
+    const std::string url = item ? ItemUrl(*item) : std::string();
+    if (url.empty()) {
+        Beep(100, 100);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(url));
+}
+
+// A web link's gopher:// address: its item opens in the work area as any link's does.
+void MenuWindow::openWebGopherLink(const char *url) {
+    const GopherUrlParse parse = ParseGopherUrl(url ? url : "");
+    if (!parse.ok) {
+        ShowMessageBox(window(), QString::fromUtf8(parse.error), QMessageBox::NoIcon);
+        return;
+    }
+    OpenGopherLink(frame_->mdiArea(), parse.url);
 }
 
 void MenuWindow::closeEvent(QCloseEvent *event) {

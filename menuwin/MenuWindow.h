@@ -21,6 +21,9 @@
 // first is a `const std::shared_ptr<const GopherItem> *` or 0; UM_SETSERVER's second and
 // UM_LOADMENU's first are NUL-terminated texts; UM_OPENBOOKMARK's first is a
 // `const BookmarkItem *`. Each is read before the send returns.
+//
+// Copy URL (Ctrl+C, and the list's context menu) puts the selected item's gopher:// URL on
+// the clipboard.
 
 #include "jobs/MenuWindowState.h"
 #include "menuwin/Cascade.h"
@@ -60,6 +63,7 @@ public:
         CmdSetSearch = 301,
         CmdFindNext = 302,
         CmdView = 400,
+        CmdCopyUrl = 410,
         CmdHelp = 998,
     };
 
@@ -112,6 +116,8 @@ private:
     void setBookmark();
     void addToServerList();
     void contextMenuRequest(const QPoint &pos);
+    void copyUrl();
+    void openWebGopherLink(const char *url);
     void openText();
     void csoSearch();
 

@@ -95,6 +95,10 @@ inline constexpr struct UmSaveAs : MessageType<WM_USER + 12, SaveAsRequest *> {
 // this text. Returns when the person has closed the box.
 inline constexpr struct UmJobMessage : MessageType<WM_USER + 13, const char *> {
 } UM_JOBMESSAGE;
+// Menu window: a gopher:// URL, NUL-terminated, whose item opens as if chosen in a menu (a
+// web link's address). Read before the send returns.
+inline constexpr struct UmOpenLink : MessageType<WM_USER + 14, const char *> {
+} UM_OPENLINK;
 // Menu and article windows and the dialogs that fetch, sent by a job whose server's TLS
 // certificate nobody has vouched for, or that changed: the question (jobs/SecureConnect.h),
 // whose `answer` the handler sets. The job waits for it.

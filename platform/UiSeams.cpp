@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
+#include <QUrl>
 #include <QVariant>
 
 #include <utility>
@@ -127,6 +129,18 @@ QMessageBox::StandardButton AskMessageBox(QWidget *owner, const QString &text,
         return questionBoxHandler(owner, text, standard, icon);
     }
     return askNamedQuestion(owner, text, buttons, safe, icon);
+}
+
+// Qt's own desktop services start the same program, but only on platforms with a desktop,
+// and from a command line they split again; started here, the URL is one argument as it is.
+bool OpenInDesktop(const QUrl &url) {
+    if (!url.isValid())
+        return false;
+    QProcess process;
+    process.setProgram(QStringLiteral("xdg-open"));
+    process.setArguments({QString::fromLatin1(url.toEncoded())});
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
 }
 
 BeepHandler SetBeepHandler(BeepHandler handler) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QUrl;
 class QWidget;
 
 // The main window: owner of the message boxes that belong to no window of their own, set by
@@ -62,6 +63,11 @@ QMessageBox::StandardButton AskMessageBox(QWidget *owner, const QString &text,
                                           const std::vector<NamedButton> &buttons,
                                           QMessageBox::StandardButton safe,
                                           QMessageBox::Icon icon = QMessageBox::Question);
+
+// Hands `url` to the desktop, which opens it in the person's web browser or mail program:
+// xdg-open is started with the URL, fully percent-encoded, as its one argument, never
+// through a shell. False when it could not be started.
+bool OpenInDesktop(const QUrl &url);
 
 using BeepHandler = std::function<void(int hz, int ms)>;
 using HelpPanelHandler = std::function<void(int panel)>;

@@ -16,7 +16,7 @@ shift
 harnesses=("$@")
 if [ "${#harnesses[@]}" -eq 0 ]; then
   harnesses=(menu_line bookmark_line lone_dot_filter text_lines uuencoded_header profile_value
-              phone_book gopher_plus gopher_url)
+              phone_book gopher_plus gopher_url web_link)
 fi
 
 build=${FUZZ_BUILD_DIR:-build-fuzz}

@@ -22,6 +22,9 @@ packages=(
   cups printer-driver-cups-pdf poppler-utils
   # external programs the transfer jobs start: the real decoder, and a real telnet
   sharutils inetutils-telnet
+  # the desktop's handler of gopher:// links: validating and registering the entry, and
+  # launching it as xdg-open and a desktop with a session of its own would
+  desktop-file-utils xdg-utils libglib2.0-bin
 )
 
 missing=()

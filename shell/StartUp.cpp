@@ -11,13 +11,17 @@
 #include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/ServerDialog.h"
+#include "shell/SingleInstance.h"
 #include "transport/ConnectionSlots.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -35,6 +39,65 @@ void applyOption(const std::string &argument) {
 
 std::string currentServer() {
     return ReadSetting("Server", "");
+}
+
+bool startsWithNoCase(const std::string &text, const std::string &prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char wanted, char c) {
+               return std::tolower(static_cast<unsigned char>(c)) == wanted;
+           });
+}
+
+// What a start hands to the program already running in its directory: its link, or
+// nothing, which asks that program to show its main window.
+std::string handOverText(const std::vector<std::string> &arguments) {
+    for (const auto &argument : arguments) {
+        if (startsWithNoCase(argument, "gopher://") || startsWithNoCase(argument, "gophers://"))
+            return argument;
+    }
+    return {};
+}
+
+// The log gets one line per text; a peer's control characters must not make more.
+std::string printable(const std::string &text) {
+    std::string shown = text;
+    for (char &c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return shown;
+}
+
+// Texts handed over by later starts, for the main window; those that come before it exists
+// (while the first-run dialog is up, say) wait for it, a few at most.
+struct HandedLinks {
+    static constexpr size_t kMaxWaiting = 16;
+    MainWindow *window = nullptr;
+    std::vector<std::string> waiting;
+};
+
+void deliverLink(MainWindow &window, const std::string &text) {
+    if (text.empty())
+        LogMessage("Tarvel:Raise handed over");
+    else
+        LogMessage("Tarvel:Link handed over %s", printable(text).c_str());
+    window.openLink(text);
+}
+
+void receiveLink(HandedLinks &links, const std::string &text) {
+    if (links.window)
+        deliverLink(*links.window, text);
+    else if (links.waiting.size() < HandedLinks::kMaxWaiting)
+        links.waiting.push_back(text);
+}
+
+void deliverWaitingLinks(HandedLinks &links) {
+    auto waiting = std::move(links.waiting);
+    links.waiting.clear();
+    for (const auto &text : waiting) {
+        if (links.window)
+            deliverLink(*links.window, text);
+    }
 }
 
 // A link that cannot be opened is named with the reason, and the start goes on without it.
@@ -62,6 +125,23 @@ std::string LinkArgument(const std::vector<std::string> &arguments) {
 }
 
 int RunTarvel(const std::vector<std::string> &arguments) {
+    // Before anything reads or writes in the directory: it may belong to a running Tarvel.
+    SingleInstance instance(QDir::currentPath());
+    switch (instance.start(handOverText(arguments))) {
+    case SingleInstance::Start::HandedOver:
+        return 0;
+    case SingleInstance::Start::Failed:
+        std::fprintf(stderr, "%s\n", qPrintable(instance.problem()));
+        return 1;
+    case SingleInstance::Start::Unguarded:
+    case SingleInstance::Start::Primary:
+        if (!instance.problem().isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(instance.problem()));
+        break;
+    }
+    HandedLinks links;
+    instance.setReceiver([&links](const std::string &text) { receiveLink(links, text); });
+
     InitHelp();
     loggingEnabled = 0;
     activeConnectionSlots = 5;
@@ -93,9 +173,13 @@ int RunTarvel(const std::vector<std::string> &arguments) {
     }
     auto main = std::make_unique<MainWindow>();
     mainFrame = main->handle();
+    links.window = main.get();
     if (!link.empty())
         main->openLink(link);
+    deliverWaitingLinks(links);
     QApplication::exec();
+    instance.stopListening();
+    links.window = nullptr;
 
     LogMessage("Main:Closing App");
     CloseProfile();

@@ -11,6 +11,10 @@
 // by a name makes that name the server; "-s" alone asks for a server first; a gopher:// URL
 // opens its item in place of the server's root menu, and needs no server chosen before.
 // Anything else is ignored. Each test of an option is case-sensitive.
+// Only one program runs in a directory: a start where one already runs hands it the first
+// argument that begins with "gopher://" or "gophers://" (any case), or an empty text that
+// asks it to come to the front, and returns 0 without touching the directory; 1 when that
+// program does not take it.
 int RunTarvel(const std::vector<std::string> &arguments);
 
 // The first argument that is a link, empty when there is none.

@@ -293,11 +293,11 @@ TEST(ItemListViewTest, TheFirstDownOrEndInANewListMoves) {
 }
 
 // A display text too long for its column is cut with an ellipsis; the tooltip shows it
-// whole, as plain text. A text that fits has none.
+// whole, as plain text. A text that fits has none, nor has the URL an information line lacks.
 TEST(ItemListViewTest, ATextCutShortShowsWholeInItsTooltip) {
     const QString longText = QStringLiteral("<b>A very long description</b> ") + QString(60, 'x');
     ItemListModel model;
-    Fill(model, {"0" + longText.toStdString() + "\t/1\th\t70", "0Short\t/2\th\t70"});
+    Fill(model, {"i" + longText.toStdString() + "\t/1\th\t70", "iShort\t/2\th\t70"});
     ItemListView view;
     Show(view, model);
     GopherColumns(view);

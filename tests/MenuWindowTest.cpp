@@ -815,7 +815,8 @@ TEST_F(MenuWindowTest, ColoursAndFontFromTheListsContextMenuAreKeptForTheNextWin
 }
 
 // A Gopher+ item's request opens its information; any other request, on a plain item or with
-// nothing selected, offers the list's colours and font instead of a bare beep.
+// nothing selected, offers the list's colours and font instead of a bare beep (after Copy URL
+// for a plain item).
 TEST_F(MenuWindowTest, TheContextRequestTakesGopherPlusItemsAndOffersTheLookOtherwise) {
     WriteFile("3/tarvel.net", "1Plain\t/p\th\t70\r\n1Plus\t/q\th\t70\t+\r\n");
     MenuWindow &window = openRoot();
@@ -839,7 +840,8 @@ TEST_F(MenuWindowTest, TheContextRequestTakesGopherPlusItemsAndOffersTheLookOthe
 
     const QStringList look{"Colour...", "Text colour...", "Font..."};
     select(window, 0);
-    EXPECT_EQ(ChooseFromContextMenu(viewport, onFirstRow, QString()), look);
+    EXPECT_EQ(ChooseFromContextMenu(viewport, onFirstRow, QString()),
+              QStringList{QStringLiteral("Copy URL")} + look);
     window.list()->clearSelection();
     EXPECT_EQ(ChooseFromContextMenu(viewport, onFirstRow, QString()), look);
     EXPECT_TRUE(tones.empty());

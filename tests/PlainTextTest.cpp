@@ -262,10 +262,13 @@ TEST_F(PlainTextTest, ServerTextShowsAsTheCharactersItHoldsEverywhere) {
                  .data()
                  .toString();
          }},
-        {"tooltip of a list cell cut short",
+        {"tooltip of a list cell cut short, above the item's URL",
          [](T &t, const QString &, int row) {
-             return t.cellTooltip(t.root().list(),
-                                  t.root().items()->index(row, ItemListModel::DescriptionColumn));
+             const QString tip = t.cellTooltip(
+                 t.root().list(), t.root().items()->index(row, ItemListModel::DescriptionColumn));
+             const QString url =
+                 QStringLiteral("\ngopher://127.0.0.1:%1/1/%2").arg(t.refusing.port()).arg(row);
+             return tip.endsWith(url) ? tip.chopped(url.size()) : tip + " (no URL line)";
          }},
         {"title of the menu window an item opens",
          [&](T &t, const QString &, int row) {
