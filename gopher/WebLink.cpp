@@ -11,7 +11,7 @@ namespace {
 constexpr std::array<std::string_view, 2> kPrefixes = {"URL:", "/URL:"};
 constexpr std::array<std::string_view, 5> kDesktopSchemes = {"http", "https", "ftp", "mailto",
                                                              "gemini"};
-constexpr std::string_view kGopherScheme = "gopher";
+constexpr std::array<std::string_view, 2> kGopherSchemes = {"gopher", "gophers"};
 constexpr std::string_view kForbiddenAscii = "\"'\\<>";
 
 // The lead bytes of UTF-8 characters of two, three and four bytes: the bits of the code
@@ -106,14 +106,15 @@ WebLink ReadWebLink(std::string_view selector) {
     if (const std::string_view why = characterRefusal(address); !why.empty())
         return refused(std::move(address), why);
     const std::string scheme = schemeOf(address);
-    if (scheme == kGopherScheme) {
+    if (std::find(kGopherSchemes.begin(), kGopherSchemes.end(), scheme) != kGopherSchemes.end()) {
         const GopherUrlParse parse = ParseGopherUrl(address);
         if (!parse.ok)
             return refused(std::move(address), parse.error);
         return {WebLink::Gopher, std::move(address), {}};
     }
     if (std::find(kDesktopSchemes.begin(), kDesktopSchemes.end(), scheme) == kDesktopSchemes.end())
-        return refused(std::move(address),
-                       "Only http, https, ftp, mailto, gemini and gopher web links are opened");
+        return refused(
+            std::move(address),
+            "Only http, https, ftp, mailto, gemini, gopher and gophers web links are opened");
     return {WebLink::Desktop, std::move(address), {}};
 }

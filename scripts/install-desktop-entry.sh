@@ -78,8 +78,8 @@ if command -v update-desktop-database > /dev/null; then
   update-desktop-database "$apps"
 fi
 if command -v xdg-mime > /dev/null; then
-  xdg-mime default tarvel.desktop x-scheme-handler/gopher
+  xdg-mime default tarvel.desktop x-scheme-handler/gopher x-scheme-handler/gophers
 else
-  echo "xdg-mime is missing (Debian package xdg-utils): Tarvel is not the gopher:// handler" >&2
+  echo "xdg-mime is missing (Debian package xdg-utils): Tarvel is not the gopher:// and gophers:// handler" >&2
 fi
 echo "Installed $apps/tarvel.desktop (data directory $data_dir)"

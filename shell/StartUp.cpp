@@ -20,8 +20,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -39,23 +37,6 @@ void applyOption(const std::string &argument) {
 
 std::string currentServer() {
     return ReadSetting("Server", "");
-}
-
-bool startsWithNoCase(const std::string &text, const std::string &prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char wanted, char c) {
-               return std::tolower(static_cast<unsigned char>(c)) == wanted;
-           });
-}
-
-// What a start hands to the program already running in its directory: its link, or
-// nothing, which asks that program to show its main window.
-std::string handOverText(const std::vector<std::string> &arguments) {
-    for (const auto &argument : arguments) {
-        if (startsWithNoCase(argument, "gopher://") || startsWithNoCase(argument, "gophers://"))
-            return argument;
-    }
-    return {};
 }
 
 // The log gets one line per text; a peer's control characters must not make more.
@@ -127,7 +108,7 @@ std::string LinkArgument(const std::vector<std::string> &arguments) {
 int RunTarvel(const std::vector<std::string> &arguments) {
     // Before anything reads or writes in the directory: it may belong to a running Tarvel.
     SingleInstance instance(QDir::currentPath());
-    switch (instance.start(handOverText(arguments))) {
+    switch (instance.start(LinkArgument(arguments))) {
     case SingleInstance::Start::HandedOver:
         return 0;
     case SingleInstance::Start::Failed:

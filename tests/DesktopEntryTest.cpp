@@ -96,7 +96,9 @@ TEST(DesktopEntryTest, EntriesValidateAndTheLinkArrivesAsOneArgumentInTheDataDir
     const Ran written = Validate(entry);
     EXPECT_EQ(written.code, 0);
     EXPECT_EQ(written.output, "");
-    EXPECT_NE(ReadFile(entry).find("\nMimeType=x-scheme-handler/gopher;\n"), std::string::npos);
+    EXPECT_NE(
+        ReadFile(entry).find("\nMimeType=x-scheme-handler/gopher;x-scheme-handler/gophers;\n"),
+        std::string::npos);
 
     // A desktop with a session of its own reads the Exec line as the entry's rules have it.
     if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
@@ -123,9 +125,11 @@ TEST(DesktopEntryTest, XdgOpenHandsTheLinkToTheTarvelRunningInTheDataDirectory) 
     const auto session = UserSession(root.path(), root.path() / "data");
     const Ran installed = Install(dataDir, QStringLiteral(TARVEL_PROGRAM), session);
     ASSERT_EQ(installed.code, 0) << installed.output;
-    const Ran query = RunTool(QStringLiteral("xdg-mime"),
-                              {"query", "default", "x-scheme-handler/gopher"}, session);
-    EXPECT_EQ(query.output, "tarvel.desktop\n");
+    for (const char *scheme : {"x-scheme-handler/gopher", "x-scheme-handler/gophers"}) {
+        const Ran query =
+            RunTool(QStringLiteral("xdg-mime"), {"query", "default", scheme}, session);
+        EXPECT_EQ(query.output, "tarvel.desktop\n") << scheme;
+    }
 
     const RunningTarvel primary(dataDir, {"-l", kRefusingServerOption}, session);
     ASSERT_TRUE(WaitForLogLine(dataDir, "Main:Creating main window"));

@@ -320,10 +320,10 @@ TEST_F(WebLinksTest, AHostileLinkStartsNothingAndTheBoxShowsIt) {
          "The web link's address holds a blank, a quote, a backslash, \"<\", \">\" or a control "
          "character:\n\nhttps://example.org/%1B[31m%7F"},
         {"javascript:alert(1)",
-         "Only http, https, ftp, mailto, gemini and gopher web links are opened:\n\n"
+         "Only http, https, ftp, mailto, gemini, gopher and gophers web links are opened:\n\n"
          "javascript:alert(1)"},
         {"file:///etc/passwd",
-         "Only http, https, ftp, mailto, gemini and gopher web links are opened:\n\n"
+         "Only http, https, ftp, mailto, gemini, gopher and gophers web links are opened:\n\n"
          "file:///etc/passwd"},
         {"https://example.org/{x}",
          "The web link's address is not a valid URL:\n\nhttps://example.org/{x}"},

@@ -9,7 +9,7 @@ namespace {
 constexpr const char *kUnsafe = "The web link's address holds a blank, a quote, a backslash, "
                                 "\"<\", \">\" or a control character";
 constexpr const char *kScheme =
-    "Only http, https, ftp, mailto, gemini and gopher web links are opened";
+    "Only http, https, ftp, mailto, gemini, gopher and gophers web links are opened";
 
 // What each "h" selector asks for; the address is what follows "URL:" whatever the verdict.
 TEST(WebLinkTest, OnlyAListOfSchemesWithPlainAddressesIsOpened) {
@@ -34,7 +34,7 @@ TEST(WebLinkTest, OnlyAListOfSchemesWithPlainAddressesIsOpened) {
         {"URL:javascript:alert(1)", WebLink::Refused, kScheme},
         {"URL:file:///etc/passwd", WebLink::Refused, kScheme},
         {"URL:data:text/html,hi", WebLink::Refused, kScheme},
-        {"URL:gophers://gopher.example/", WebLink::Refused, kScheme},
+        {"URL:gophers://gopher.example/", WebLink::Gopher, ""},
         {"URL:example.org/page", WebLink::Refused, kScheme},
         {"URL:-https://example.org/", WebLink::Refused, kScheme},
         {"URL:https://example.org/a b", WebLink::Refused, kUnsafe},
