@@ -3,6 +3,7 @@
 // them: on a job thread (connect, handshake, fetch, release), reporting progress to a window
 // whose thread serves messages meanwhile. curl is timed as a whole process, start-up included.
 
+#include "bench/BenchData.h"
 #include "bench/BenchSupport.h"
 #include "tests/support/StatusWindow.h"
 #include "tests/support/TempDir.h"
@@ -25,7 +26,10 @@
 
 namespace {
 
+using bench::checkStored;
 using bench::Clock;
+using bench::makeBinary;
+using bench::makeText;
 using bench::median;
 using bench::seconds;
 using bench::timeCommand;
@@ -34,62 +38,6 @@ using FetchRoutine = int (*)(const WindowHandle &, int, const char *, const char
 constexpr std::size_t kBinarySize = 50u * 1024 * 1024;
 constexpr std::size_t kTextSize = 20u * 1024 * 1024;
 constexpr double kGoal = 1.2;
-
-// Cheap deterministic bytes: the content only has to be incompressible and reproducible.
-struct XorShift {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    std::uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-};
-
-std::string makeBinary(std::size_t size) {
-    std::string bytes(size, '\0');
-    XorShift random;
-    for (std::size_t i = 0; i + 8 <= size; i += 8) {
-        const std::uint64_t v = random.next();
-        std::memcpy(bytes.data() + i, &v, 8);
-    }
-    return bytes;
-}
-
-// Prose-like lines of 30 to 89 characters ending in CR LF. No line starts with a dot, so
-// the text has no lone-dot line and the whole file is the reply.
-std::string makeText(std::size_t size) {
-    static const char *const words[] = {"gopher", "menu",   "selector", "server", "item",
-                                        "text",   "binary", "hole",     "burrow", "the",
-                                        "a",      "of",     "and",      "to",     "index"};
-    std::string text;
-    text.reserve(size + 128);
-    XorShift random;
-    while (text.size() < size) {
-        const std::size_t target = 30 + random.next() % 60;
-        std::string line;
-        while (line.size() < target) {
-            if (!line.empty())
-                line += ' ';
-            line += words[random.next() % std::size(words)];
-        }
-        text += line;
-        text += "\r\n";
-    }
-    return text;
-}
-
-// Empty when the file holds exactly `expected`, else what is wrong with it.
-std::string checkStored(const std::filesystem::path &path, const std::string &expected) {
-    const std::string stored = ReadFile(path);
-    if (stored == expected)
-        return {};
-    const auto mismatch =
-        std::mismatch(stored.begin(), stored.end(), expected.begin(), expected.end());
-    return path.string() + ": " + std::to_string(stored.size()) + " bytes stored, " +
-           std::to_string(expected.size()) + " expected, first difference at byte " +
-           std::to_string(mismatch.first - stored.begin());
-}
 
 struct OurRun {
     double seconds;
@@ -197,18 +145,7 @@ int main(int argc, char **argv) {
         }
     }
 
-    std::printf("\nmedian of %d runs:\n", runs);
-    bool goalMet = true;
-    for (const Case &c : cases) {
-        const double ours = median(c.ours);
-        const double curl = median(c.curl);
-        const double ratio = ours / curl;
-        const double megabytes = static_cast<double>(c.expected->size()) / (1024.0 * 1024.0);
-        std::printf("  %-13s ours %7.3f s (%6.1f MB/s)  curl %7.3f s (%6.1f MB/s)  "
-                    "ours/curl %.2f\n",
-                    c.name, ours, megabytes / ours, curl, megabytes / curl, ratio);
-        goalMet = goalMet && ratio <= kGoal;
-    }
+    const bool goalMet = bench::printMedians(cases, runs, kGoal);
     std::printf("stored files %s; ratio goal <= %.1f %s\n", correct ? "correct" : "WRONG", kGoal,
                 goalMet ? "met" : "MISSED");
     return correct ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "gopher/CacheTree.h"
 #include "gopher/MenuLine.h"
+#include "platform/WholeFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,26 +118,7 @@ bool ReadBookmarkFile(std::string &bytes) {
 }
 
 bool ReplaceBookmarkFile(std::string_view bytes) {
-    std::string name = std::string(kBookmarkFileName) + ".XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    struct stat old {};
-    ::fchmod(fd, ::stat(kBookmarkFileName, &old) == 0 ? old.st_mode & 07777 : 0644);
-    FILE *file = ::fdopen(fd, "w");
-    if (!file) {
-        ::close(fd);
-        std::remove(name.c_str());
-        return false;
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    const bool written =
-        std::fflush(file) == 0 && std::ferror(file) == 0 && ::fsync(::fileno(file)) == 0;
-    if (std::fclose(file) != 0 || !written || std::rename(name.c_str(), kBookmarkFileName) != 0) {
-        std::remove(name.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileWhole(kBookmarkFileName, bytes, 0644);
 }
 
 // Piece by piece, as the bookmark dialogs read the file, so that each bookmark they list is

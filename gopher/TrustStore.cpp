@@ -1,7 +1,6 @@
 #include "gopher/TrustStore.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,29 +35,12 @@ std::vector<TrustEntry> readLocked() {
     return entries;
 }
 
+// Only the person reads which certificates they trust.
 bool writeLocked(const std::vector<TrustEntry> &entries) {
     std::string bytes;
     for (const TrustEntry &entry : entries)
         bytes += entry.server + " " + entry.fingerprint + "\n";
-    std::string name = std::string(kTrustFileName) + ".XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, 0600);
-    FILE *file = ::fdopen(fd, "w");
-    if (!file) {
-        ::close(fd);
-        std::remove(name.c_str());
-        return false;
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    const bool written =
-        std::fflush(file) == 0 && std::ferror(file) == 0 && ::fsync(::fileno(file)) == 0;
-    if (std::fclose(file) != 0 || !written || std::rename(name.c_str(), kTrustFileName) != 0) {
-        std::remove(name.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileWhole(kTrustFileName, bytes, 0600);
 }
 
 // A key holds no blank and no line end: a host with one could forge another server's line.
