@@ -4,7 +4,9 @@
 #include "shell/MainWindow.h"
 
 #include "article/DocumentWindow.h"
+#include "gopher/BookmarkFile.h"
 #include "gopher/GopherUrl.h"
+#include "gopher/MenuLine.h"
 #include "gopher/ServerList.h"
 #include "gopher/TrustStore.h"
 #include "jobs/SecureConnect.h"
@@ -276,6 +278,37 @@ TEST_F(TlsWindowsTest, EveryKindOfItemArrivesWholeOverTls) {
         << menus().back()->statusLine()->text().toStdString();
     EXPECT_EQ(ReadFile(saved), binary_) << menus().back()->statusLine()->text().toStdString();
     EXPECT_TRUE(boxes_.empty());
+}
+
+// A bookmark set in a menu fetched over TLS says so in tarvel.bmk, and opens over TLS again.
+TEST_F(TlsWindowsTest, ABookmarkToATlsMenuReopensOverTls) {
+    ASSERT_TRUE(TrustAlways(server(), server_->fingerprint()));
+    MenuWindow *root = openMenu(url("/"));
+    int row = -1;
+    for (int r = 0; r < root->items()->rowCount(); ++r)
+        if (std::string_view(root->items()->recordAt(r)->display()).starts_with("docs"))
+            row = r;
+    ASSERT_GE(row, 0);
+    root->list()->setCurrentIndex(root->items()->index(row, 1));
+    SendMsg(root->handle(), WM_COMMAND, int(MenuWindow::CmdView));
+    MenuWindow *docs = menus().back();
+    ASSERT_TRUE(ServeUntil([&] { return docs->items()->rowCount() > 0; }));
+    EXPECT_TRUE(docs->frame()->windowTitle().startsWith(kLock));
+    SendMsg(docs->handle(), WM_COMMAND, int(MenuWindow::CmdSetBookmark));
+    std::string line = ReadFile(kBookmarkFileName);
+    ASSERT_TRUE(line.ends_with("\ttls\n")) << line;
+    line.pop_back();
+    BookmarkItem bookmark;
+    ParseBookmarkLine(&bookmark, line);
+    closeAll();
+    fs::remove_all("0"); // the bookmark fetches its menu again
+    MenuWindow *host = MenuWindow::create(main_->workArea(), QStringLiteral("host"));
+    SendMsg(host->handle(), UM_OPENBOOKMARK, &bookmark);
+    MenuWindow *reopened = menus().back();
+    ASSERT_NE(reopened, host);
+    ASSERT_TRUE(ServeUntil([&] { return reopened->items()->rowCount() > 0; }, 10000))
+        << reopened->statusLine()->text().toStdString();
+    EXPECT_TRUE(reopened->frame()->windowTitle().startsWith(kLock));
 }
 
 // A window closed while its job waits for the person's answer, or for a server that never
