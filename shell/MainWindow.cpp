@@ -233,7 +233,7 @@ void MainWindow::placeFrame() {
     const Desktop desktop = PrimaryDesktop();
     Placement p = ParsePlacement(ReadSetting("WND_MAIN_POS", "0000,0000,0000,0000"));
     if (!PlacementFits(p, desktop.size)) {
-        p = DefaultPlacement(desktop.size);
+        p = DefaultPlacement(desktop);
         WriteSetting("WND_MAIN_POS", FormatPlacement(p).c_str());
     }
     placed_ = {p, ToScreen(p, desktop)};

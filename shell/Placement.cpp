@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,15 +37,28 @@ Desktop PrimaryDesktop() {
     const double ratio = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
     const QSize device(static_cast<int>(std::lround(logical.width() * ratio)),
                        static_cast<int>(std::lround(logical.height() * ratio)));
-    return {device, ratio, logical.topLeft()};
+    // The free area in the placement's terms: device pixels, from the screen's lower left.
+    const QRect free = screen->availableGeometry().translated(-logical.topLeft());
+    const int top = static_cast<int>(std::lround(free.y() * ratio));
+    const int width = static_cast<int>(std::lround(free.width() * ratio));
+    const int height = static_cast<int>(std::lround(free.height() * ratio));
+    const QRect available(static_cast<int>(std::lround(free.x() * ratio)),
+                          device.height() - top - height, width, height);
+    return {device, ratio, logical.topLeft(), available};
 }
 
 bool PlacementFits(const Placement &p, QSize desktop) {
     return p.width != 0 && p.x + p.width <= desktop.width() && p.y + p.height <= desktop.height();
 }
 
-Placement DefaultPlacement(QSize desktop) {
-    return {0, 0, desktop.width() / 5 * 4, desktop.height() / 4 * 3};
+// A first window in the middle of the screen, where the eye is, rather than in a corner.
+Placement DefaultPlacement(const Desktop &desktop) {
+    const QRect whole(QPoint(), desktop.size);
+    const QRect area = desktop.available.isEmpty() ? whole : desktop.available & whole;
+    const int width = std::min(desktop.size.width() / 5 * 4, area.width());
+    const int height = std::min(desktop.size.height() / 4 * 3, area.height());
+    return {area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width,
+            height};
 }
 
 // The top edge is worked out in device pixels, where the stored numbers live, and only the

@@ -32,16 +32,19 @@ struct Desktop {
     QSize size;              // in device pixels, the placement's units
     double pixelRatio = 1.0; // device pixels per logical one
     QPoint origin;           // its upper left corner in logical coordinates
+    // The part panels and docks leave free, in device pixels counted as a placement is
+    // (from the lower left); the whole screen when empty.
+    QRect available = {};
 };
 
 // The primary screen; 1024 by 768 at scale 1 when there is none.
 Desktop PrimaryDesktop();
 
-// The stored placement if it has a width and fits the desktop, else the default: the lower
-// left corner, four fifths of the desktop's width and three quarters of its height. Both in
-// device pixels.
+// The stored placement if it has a width and fits the desktop, else the default: four
+// fifths of the desktop's width and three quarters of its height (no more than the free
+// area holds), centred on the free area. Both in device pixels.
 bool PlacementFits(const Placement &p, QSize desktop);
-Placement DefaultPlacement(QSize desktop);
+Placement DefaultPlacement(const Desktop &desktop);
 
 // Between the stored form and the screen's logical top-left coordinates, each number
 // rounded to the nearest whole one.

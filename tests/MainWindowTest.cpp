@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_F(MainWindowTest, UnusablePlacementsGiveWayToTheDefaultWhichIsStored) {
-    const Placement fallback = DefaultPlacement(desktop().size);
+    const Placement fallback = DefaultPlacement(desktop());
     struct Case {
         Placement stored;
         bool kept;

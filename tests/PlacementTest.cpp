@@ -21,12 +21,28 @@ TEST(PlacementTest, StoredPlacementIsUsedOnlyIfItFitsTheDesktop) {
         EXPECT_EQ(PlacementFits(ParsePlacement(c.stored), desktop), c.fits) << c.stored;
 }
 
-TEST(PlacementTest, DefaultIsTheLowerLeftCornerAndFormatsAsStored) {
-    const Placement p = DefaultPlacement(QSize(1024, 768));
-    EXPECT_EQ(p, (Placement{0, 0, 816, 576}));
-    EXPECT_EQ(FormatPlacement(p), "0000,0000,0816,0576");
+// A first window sits in the middle of the free area, clear of the panels, and fits it.
+TEST(PlacementTest, DefaultIsCentredOnTheFreeAreaAndFormatsAsStored) {
+    const Placement p = DefaultPlacement({QSize(1024, 768), 1.0, QPoint()});
+    EXPECT_EQ(p, (Placement{104, 96, 816, 576}));
+    EXPECT_EQ(FormatPlacement(p), "0104,0096,0816,0576");
     EXPECT_EQ(ParsePlacement(FormatPlacement(p)), p);
-    EXPECT_EQ(DefaultPlacement(QSize(1023, 767)), (Placement{0, 0, 816, 573}));
+    struct Case {
+        Desktop desktop;
+        Placement expected;
+    } const cases[] = {
+        {{QSize(1023, 767), 1.0, {}}, {103, 97, 816, 573}},
+        {{QSize(1024, 768), 1.0, {}, QRect(0, 40, 1024, 728)}, {104, 116, 816, 576}}, // panel below
+        {{QSize(1024, 768), 1.0, {}, QRect(100, 0, 924, 740)}, {154, 82, 816, 576}},  // left, top
+        {{QSize(1024, 768), 1.0, {}, QRect(0, 0, 800, 500)}, {0, 0, 800, 500}},       // too small
+        {{QSize(1024, 768), 1.0, {}, QRect(-50, -50, 2000, 2000)}, {104, 96, 816, 576}},
+        {{QSize(2560, 1600), 2.0, {1920, 0}}, {256, 200, 2048, 1200}},
+    };
+    for (const Case &c : cases) {
+        const Placement d = DefaultPlacement(c.desktop);
+        EXPECT_EQ(d, c.expected) << FormatPlacement(d);
+        EXPECT_TRUE(PlacementFits(d, c.desktop.size)) << FormatPlacement(d);
+    }
 }
 
 TEST(PlacementTest, LowerLeftOriginMeetsTheScreenInOnePlace) {

@@ -108,8 +108,8 @@ TEST_F(ScaledPlacementTest, TheDefaultAndTheFitAreReckonedInDevicePixels) {
         const char *stored;
         const char *expected;
     } const cases[] = {
-        {"0000,0000,0000,0000", "0000,0000,2048,1200"},
-        {"0000,0000,2561,0750", "0000,0000,2048,1200"},
+        {"0000,0000,0000,0000", "0256,0200,2048,1200"},
+        {"0000,0000,2561,0750", "0256,0200,2048,1200"},
         {"1280,0850,1280,0750", "1280,0850,1280,0750"}, // up to the upper right corner
     };
     for (const Case &c : cases) {
