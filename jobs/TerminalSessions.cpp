@@ -38,10 +38,20 @@ void start(const TransferJob &job, const Terminal &terminal) {
     } else {
         ProgramCall call = configured;
         call.arguments += terminal.arguments(host, PortFromText(item.port()));
+        // The selector names the account the server expects. It is only shown, never passed
+        // to the program, and stays in the status line while the person logs in. Servers
+        // write a blank one for "no account".
+        const std::string selector = item.selector();
+        const std::string account =
+            selector.find_first_not_of(' ') == std::string::npos ? std::string() : selector;
+        if (!account.empty())
+            JobStatus(job, JobText("Log in as %s", account));
         if (!StartProgram(call))
             JobMessage(job,
                        std::string("The ") + terminal.name +
                            " program could not be started: " + configured.program.toStdString());
+        else if (!account.empty())
+            return; // the hint stays
     }
     JobStatus(job, "");
 }
