@@ -35,7 +35,7 @@ constexpr Viewer kSoundPlayer = {
 // Asks the window thread for the file name; "" when the user did not confirm or the
 // window is gone.
 std::string askFileName(const TransferJob &job) {
-    SaveAsRequest request{job.item->display(), job.fileExtension, {}};
+    SaveAsRequest request{job.item->display(), job.item->selector(), job.fileExtension, {}};
     SendMsg(job.state->client, UM_SAVEAS, &request);
     return WindowClosed(job) ? std::string() : request.chosen;
 }

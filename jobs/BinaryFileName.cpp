@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -32,10 +34,40 @@ QString baseName(std::string_view display) {
     return QString::fromStdU32String(text);
 }
 
+// What no file name offered to a person should hold: control characters, and invisible
+// ones (direction overrides among them) that would show the name as another.
+bool unfitForAName(char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    return isControl(c) || category == QChar::Other_Format || category == QChar::Other_Surrogate ||
+           category == QChar::Other_NotAssigned || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
 } // namespace
 
-QString ProposedBinaryName(const QString &saveDir, std::string_view display,
-                           std::string_view extension) {
+QString ServedFileName(std::string_view selector) {
+    const std::size_t slash = selector.find_last_of('/');
+    const std::string_view segment =
+        slash == std::string_view::npos ? selector : selector.substr(slash + 1);
+    if (segment.empty() || segment.size() > kServedNameLimit || segment.front() == '.')
+        return {};
+    const std::size_t dot = segment.find_last_of('.');
+    if (dot == std::string_view::npos || dot + 1 == segment.size())
+        return {}; // no extension, nothing to tell the kind of file by
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString name = utf8(QByteArrayView(segment.data(), qsizetype(segment.size())));
+    if (utf8.hasError())
+        return {};
+    const std::u32string characters = name.toStdU32String();
+    if (std::any_of(characters.begin(), characters.end(), unfitForAName))
+        return {};
+    return name;
+}
+
+QString ProposedBinaryName(const QString &saveDir, std::string_view selector,
+                           std::string_view display, std::string_view extension) {
+    if (const QString served = ServedFileName(selector); !served.isEmpty())
+        return saveDir + served;
     const QString ext = QString::fromUtf8(extension.data(), qsizetype(extension.size()));
     QString name = saveDir + baseName(display);
     if (!ext.contains(u'.'))
@@ -43,10 +75,21 @@ QString ProposedBinaryName(const QString &saveDir, std::string_view display,
     return name + ext;
 }
 
-std::string AskBinaryFileName(QWidget *owner, std::string_view display,
+QString SaveAsDirectory() {
+    QString directory = QString::fromUtf8(ReadSetting("SaveDir", "").c_str());
+    if (directory.isEmpty()) {
+        directory = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (directory.isEmpty() || !QFileInfo(directory).isDir())
+            directory = QDir::homePath();
+    }
+    if (!directory.endsWith(u'/'))
+        directory += u'/';
+    return directory;
+}
+
+std::string AskBinaryFileName(QWidget *owner, std::string_view selector, std::string_view display,
                               std::string_view extension) {
-    const QString saveDir = QString::fromUtf8(ReadSetting("SaveDir", "").c_str());
-    const QFileInfo proposed(ProposedBinaryName(saveDir, display, extension));
+    const QFileInfo proposed(ProposedBinaryName(SaveAsDirectory(), selector, display, extension));
 
     QPointer<QFileDialog> dialog = new QFileDialog(owner, QStringLiteral("Save As"));
     // Qt's own dialog, not the desktop's: the same on every desktop, and tests can drive it.
@@ -68,5 +111,5 @@ std::string AskBinaryFileName(QWidget *owner, std::string_view display,
 }
 
 void AnswerSaveAs(QWidget *owner, SaveAsRequest &request) {
-    request.chosen = AskBinaryFileName(owner, request.display, request.extension);
+    request.chosen = AskBinaryFileName(owner, request.selector, request.display, request.extension);
 }

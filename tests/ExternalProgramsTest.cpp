@@ -112,10 +112,63 @@ TEST(ExternalProgramsTest, TheProposedNameFollowsTheDisplayTextAndTheExtension) 
         {"", "\xc3\xa9t\xc3\xa9 \xc3\xa0 Paris", ".JPG", "\u00e9t\u00e9 \u00e0 Pa.JPG"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(
-            ProposedBinaryName(QString::fromUtf8(c.saveDir), c.display, c.extension).toStdString(),
-            c.proposed)
+        EXPECT_EQ(ProposedBinaryName(QString::fromUtf8(c.saveDir), "", c.display, c.extension)
+                      .toStdString(),
+                  c.proposed)
             << c.display;
+}
+
+// The name the server serves a file under is proposed when it is a plain file name with an
+// extension; anything that could lead elsewhere, hide the file or disguise the name gives
+// the display text's name instead.
+TEST(ExternalProgramsTest, TheProposedNameIsTheServedOneWhenItIsAPlainFileName) {
+    const std::string longest = "/" + std::string(kServedNameLimit - 4, 'a') + ".bin";
+    struct Case {
+        std::string selector;
+        const char *proposed;
+    };
+    const Case cases[] = {
+        {"/files/bin50m.bin", "/dl/bin50m.bin"},
+        {"/pic.png", "/dl/pic.png"},
+        {"pic.png", "/dl/pic.png"},
+        {"1/archive.tar.gz", "/dl/archive.tar.gz"},
+        {"/a%2F..%2Fb.zip", "/dl/a%2F..%2Fb.zip"}, // escapes are not decoded
+        {"/get?name=x.png", "/dl/get?name=x.png"},
+        {"/\xc3\xa9t\xc3\xa9.jpg", "/dl/\u00e9t\u00e9.jpg"},
+        {longest, nullptr},
+        // Not a plain file name with an extension: the display text names it.
+        {"", "/dl/Picture .GIF"},
+        {"/files/README", "/dl/Picture .GIF"},
+        {"/files/", "/dl/Picture .GIF"},
+        {"/files/name.", "/dl/Picture .GIF"},
+        {"/..", "/dl/Picture .GIF"},
+        {"/files/.", "/dl/Picture .GIF"},
+        {"/.bashrc.sh", "/dl/Picture .GIF"},
+        {"/x/../../etc/passwd.txt/", "/dl/Picture .GIF"},
+        {"/a\x01"
+         "b.bin",
+         "/dl/Picture .GIF"},
+        {"/a\x7f"
+         "b.bin",
+         "/dl/Picture .GIF"},
+        {"/a\rb.bin", "/dl/Picture .GIF"},
+        {std::string("/a\0b.bin", 8), "/dl/Picture .GIF"},
+        {"/\xe9t\xe9.jpg", "/dl/Picture .GIF"}, // not UTF-8
+        {"/gpj\xe2\x80\xae"
+         "exe.bin",
+         "/dl/Picture .GIF"}, // a direction override
+        {"/a\xc2\x85"
+         "b.bin",
+         "/dl/Picture .GIF"}, // a C1 control
+        {longest + "x", "/dl/Picture .GIF"},
+    };
+    for (const Case &c : cases) {
+        const std::string expected = c.proposed ? c.proposed : "/dl" + longest;
+        EXPECT_EQ(
+            ProposedBinaryName("/dl/", c.selector, "Picture of the day", ".GIF").toStdString(),
+            expected)
+            << c.selector;
+    }
 }
 
 } // namespace

@@ -374,12 +374,13 @@ TEST_F(PlainTextTest, ServerTextShowsAsTheCharactersItHoldsEverywhere) {
                  }
              });
              poll.start(10);
-             SaveAsRequest request{bytes(text).toStdString(), ".BIN", {}};
+             SaveAsRequest request{bytes(text).toStdString(), {}, ".BIN", {}};
              AnswerSaveAs(t.main.get(), request);
              return shown;
          },
          [](const QString &t) {
-             return QFileInfo(ProposedBinaryName({}, bytes(t).toStdString(), ".BIN")).fileName();
+             return QFileInfo(ProposedBinaryName({}, {}, bytes(t).toStdString(), ".BIN"))
+                 .fileName();
          }},
     };
     for (const Place &place : places)

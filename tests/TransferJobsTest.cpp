@@ -4,6 +4,7 @@
 // telnet. Scripted peers stand in where a server must stay silent.
 
 #include "jobs/BinaryFetch.h"
+#include "jobs/BinaryFileName.h"
 #include "jobs/ProcessSelection.h"
 #include "jobs/TerminalSessions.h"
 #include "jobs/TransferJobSet.h"
@@ -27,7 +28,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -265,9 +268,69 @@ TEST_F(TransferJobsTest, ABinarySavedThroughTheDialogIsTheServedFile) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, QStringLiteral("Save As"));
     EXPECT_EQ(dialogs[0].parent, &root);
-    // No SaveDir yet: the name is proposed in the current directory.
-    EXPECT_EQ(dialogs[0].proposed, QString::fromStdString(path("Some dat.BIN")));
+    // No SaveDir yet: the served name is proposed, not in the current directory.
+    EXPECT_EQ(dialogs[0].proposed, SaveAsDirectory() + "data.bin");
+    EXPECT_NE(QFileInfo(dialogs[0].proposed).absolutePath(), QDir::currentPath());
     EXPECT_TRUE(boxes.empty());
+}
+
+// Sets an environment variable for as long as it lives.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char *name, const std::string &value)
+        : name_(name) {
+        if (const char *previous = std::getenv(name))
+            previous_ = previous;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentVariable() {
+        if (previous_)
+            ::setenv(name_, previous_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    std::optional<std::string> previous_;
+};
+
+// Without a SaveDir the dialog opens where the desktop keeps downloads, or in the home
+// directory when there is none; never in the current directory with the profile and cache.
+TEST_F(TransferJobsTest, TheDialogOpensInSaveDirElseDownloadsElseHome) {
+    const fs::path home = dir.path() / "home";
+    const fs::path downloads = home / "Downloads here";
+    fs::create_directories(dir.path() / "config");
+    WriteFile(dir.path() / "config" / "user-dirs.dirs",
+              "XDG_DOWNLOAD_DIR=\"" + downloads.string() + "\"\n");
+    const EnvironmentVariable config("XDG_CONFIG_HOME", (dir.path() / "config").string());
+    const EnvironmentVariable homeVariable("HOME", home.string());
+    struct Case {
+        const char *saveDir;
+        bool downloadsThere;
+        fs::path opened;
+    } const cases[] = {
+        {"", true, downloads},
+        {"", false, home},
+        {"saved/", true, dir.path() / "saved"},
+    };
+    MenuWindow &window = bareWindow();
+    for (const Case &c : cases) {
+        fs::create_directories(home);
+        fs::create_directories(dir.path() / "saved");
+        if (c.downloadsThere)
+            fs::create_directories(downloads);
+        else
+            fs::remove_all(downloads);
+        WriteSetting("SaveDir", c.saveDir);
+        dialogs.clear();
+        answerSaveAs(QString());
+        SaveAsRequest request{"Picture of the day", "/pic.png", ".GIF", {}};
+        SendMsg(window.handle(), UM_SAVEAS, &request);
+        ASSERT_EQ(dialogs.size(), 1u) << c.opened;
+        EXPECT_EQ(QFileInfo(dialogs[0].proposed).absoluteFilePath(),
+                  QString::fromStdString((c.opened / "pic.png").string()));
+    }
 }
 
 // Two items whose display texts begin alike propose the same name: the second must not
@@ -342,7 +405,7 @@ TEST_F(TransferJobsTest, AnImageWithoutAViewerIsSavedAndTheBoxSaysSo) {
     EXPECT_EQ(boxOwners[0], root.window());
     EXPECT_EQ(ReadFile("day.gif"), image);
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].proposed, QString::fromStdString(path("Picture .GIF")));
+    EXPECT_EQ(dialogs[0].proposed, QString::fromStdString(path("pic.gif")));
 }
 
 TEST_F(TransferJobsTest, TheConfiguredViewerGetsItsWordsAndTheSavedNameAsOneArgument) {
@@ -508,9 +571,34 @@ TEST_F(TransferJobsTest, TerminalsFromARealMenuGetTheItemsHostAndPort) {
 
     view(root, 3);
     EXPECT_EQ(recorded(), (Argv{kRecorder, "-e", "telnet", "127.0.0.1", "2323"}));
+    EXPECT_TRUE(ServeUntil([&] { return root.statusLine()->text() == "Log in as guest"; }));
     view(root, 4);
     EXPECT_EQ(recorded(), (Argv{kRecorder, "127.0.0.1:2324"}));
+    EXPECT_TRUE(ServeUntil([&] { return root.statusLine()->text().isEmpty(); }));
     EXPECT_TRUE(boxes.empty());
+}
+
+// The selector of a terminal item is the account to log in with: the person reads it in the
+// status line, as it came, and the program never gets it, whatever it looks like.
+TEST_F(TransferJobsTest, TheSelectorIsAnAccountShownAndNeverPassed) {
+    WriteSetting("TelnetPath", kRecorder.c_str());
+    WriteSetting("Tn3270Path", kRecorder.c_str());
+    MenuWindow &window = bareWindow();
+    for (const TransferJobEntry entry : {StartTelnet, StartTn3270}) {
+        for (const char *selector : {"guest", "-lroot", "<b>root</b>", "a b; rm -rf ~ %s"}) {
+            run(entry, job(window, '8', "Login", selector, "bbs.example", "23", ""));
+            EXPECT_EQ(recorded(), (Argv{kRecorder, "bbs.example"})) << selector;
+            EXPECT_EQ(window.statusLine()->text(), QString("Log in as ") + selector);
+        }
+    }
+    run(StartTelnet, job(window, '8', "Login", "  ", "bbs.example", "23", ""));
+    EXPECT_EQ(recorded(), (Argv{kRecorder, "bbs.example"}));
+    EXPECT_EQ(window.statusLine()->text(), QString()); // a blank selector names no account
+    // A program that does not start leaves no hint for a login that will not come.
+    WriteSetting("TelnetPath", "/nonexistent/telnet-program");
+    run(StartTelnet, job(window, '8', "Login", "guest", "bbs.example", "23", ""));
+    EXPECT_EQ(window.statusLine()->text(), QString());
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(TransferJobsTest, TerminalsLeaveTheDefaultPortToTheProgram) {
