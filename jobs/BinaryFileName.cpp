@@ -76,15 +76,14 @@ QString ProposedBinaryName(const QString &saveDir, std::string_view selector,
 }
 
 QString SaveAsDirectory() {
-    QString directory = QString::fromUtf8(ReadSetting("SaveDir", "").c_str());
-    if (directory.isEmpty()) {
-        directory = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-        if (directory.isEmpty() || !QFileInfo(directory).isDir())
-            directory = QDir::homePath();
-    }
-    if (!directory.endsWith(u'/'))
-        directory += u'/';
-    return directory;
+    const QString saveDir = QString::fromUtf8(ReadSetting("SaveDir", "").c_str());
+    if (!saveDir.isEmpty())
+        return saveDir;
+    // Shown, not made: a missing download directory is the desktop's to create.
+    QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (downloads.isEmpty() || !QFileInfo(downloads).isDir())
+        downloads = QDir::homePath();
+    return downloads.endsWith(u'/') ? downloads : downloads + u'/';
 }
 
 std::string AskBinaryFileName(QWidget *owner, std::string_view selector, std::string_view display,

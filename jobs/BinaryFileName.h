@@ -40,7 +40,8 @@ QString ProposedBinaryName(const QString &saveDir, std::string_view selector,
 
 // The directory the dialog opens in: the profile's SaveDir; when that is empty, the
 // desktop's download directory, or the home directory when there is no such directory.
-// Never the current directory, which holds the profile and the cache. Ends with "/".
+// Never the current directory, which holds the profile and the cache. SaveDir is taken as
+// stored (it ends with "/"); the others are given a "/".
 QString SaveAsDirectory();
 
 // Runs the dialog with `owner` as owner, proposing the name made in SaveAsDirectory() and

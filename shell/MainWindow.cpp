@@ -242,8 +242,8 @@ void MainWindow::placeFrame() {
     show();
 }
 
-// The placement is the whole frame's, title bar and borders included, so the frame of the
-// default placement ends at the screen's edge rather than its borders reaching past it. The
+// The placement is the whole frame's, title bar and borders included, so a placement that
+// fits the screen keeps its borders on it too, rather than reaching past its edge. The
 // window manager puts its frame around the window only after it is shown; until then the
 // frame is taken as the window alone, and the window is placed again once the frame is there.
 void MainWindow::placeWholeFrame(const QRect &frame) {
