@@ -20,6 +20,7 @@
 #include "widgets/PresentationMemory.h"
 #include "widgets/TextView.h"
 #include "widgets/ToolBar.h"
+#include "widgets/WindowKeys.h"
 #include "widgets/WorkAreaWindow.h"
 
 #include <QAction>
@@ -109,7 +110,17 @@ protected:
             if (combination == accelerator)
                 return true; // not taken by the view, so the window's shortcut fires
         }
+        if (combination == QKeyCombination(Qt::Key_Backspace) && !edited(watched))
+            return true; // the way back, until the person starts editing the text
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Once the person has typed in the view, Backspace edits, as in any text: closing the
+    // window on it would lose the edits. The loaded text leaves nothing to undo.
+    static bool edited(QObject *watched) {
+        const auto *view = qobject_cast<QPlainTextEdit *>(watched);
+        return view && view->document()->isUndoAvailable();
     }
 };
 
@@ -178,6 +189,8 @@ DocumentWindow::DocumentWindow(QWidget *parent)
     layout->addWidget(toolBar_);
     layout->addWidget(view_, 1);
     addLookMenu();
+    AddContextKey(view_);
+    AddBackKey(this);
 }
 
 // The view's own edit menu, Copy URL for a document that has a URL, then the view's colours

@@ -150,52 +150,69 @@ bool listedOverTls(const MenuSource &source, const GopherItem &item) {
            PortFromText(item.port()) == PortFromText(source.port.c_str());
 }
 
-// Parses the file's item lines into the chain; returns how many records were filled. A
-// search window lists only the text items among its results. Stops when the window closes.
-// The items' child windows get their directories only when something is stored there.
-long parseInto(const MenuWindowState &state, const MenuSource &source, const std::string &path,
-               GopherItem *record) {
+// A search window lists the text items among its results and the server's info lines
+// around them, which often say what was searched or that nothing matched.
+bool listedInWindow(const MenuWindowState &state, char type) {
+    return !state.searchWindow || type == '0' || type == 'i';
+}
+
+struct Listed {
+    long filled = 0;     // records parsed
+    long selectable = 0; // of them, items that lead somewhere (not info lines)
+};
+
+// Parses the file's item lines into the chain. Stops when the window closes. The items'
+// child windows get their directories only when something is stored there.
+Listed parseInto(const MenuWindowState &state, const MenuSource &source, const std::string &path,
+                 GopherItem *record) {
     long position = 0;
-    long filled = 0;
+    Listed listed;
     forEachItemLine(path, [&](std::string &line) {
         if (state.closed.isSet())
             return false;
         statusCount(state, position + 1);
-        if (!state.searchWindow || line[0] == '0') {
+        if (listedInWindow(state, line[0])) {
             GopherItem *item = record;
             record = ParseMenuLine(record, line);
             item->tls = listedOverTls(source, *item);
-            ++filled;
+            ++listed.filled;
+            if (line[0] != 'i')
+                ++listed.selectable;
         }
         ++position;
         return record != nullptr;
     });
-    return filled;
+    return listed;
 }
 
 // Lists the menu file in the window: counts its item lines, parses them into a batch that
-// the job owns, and hands the batch to the list in one insertion.
-void listMenuFile(const MenuWindowState &state, const MenuSource &source, const std::string &path,
+// the job owns, and hands the batch to the list in one insertion. Returns how many of the
+// listed rows are items that can be chosen.
+long listMenuFile(const MenuWindowState &state, const MenuSource &source, const std::string &path,
                   bool logCount) {
     const long count = countItemLines(path);
     if (logCount)
         LogMessage("PopulateClientWindow:Allocating %ld records", count);
     const ItemBatch batch = MakeItemBatch(count);
     if (!batch.records)
-        return;
-    const long filled = parseInto(state, source, path, batch.records.get());
+        return 0;
+    const Listed listed = parseInto(state, source, path, batch.records.get());
     if (!state.closed.isSet())
-        InsertItemBatch(state.itemList, batch, static_cast<int>(filled));
+        InsertItemBatch(state.itemList, batch, static_cast<int>(listed.filled));
+    return listed.selectable;
 }
 
 // The end of a loading job: the list is free again, and an open window shows the result.
-// After a failed fetch the status line keeps the failure's text.
-void finishLoading(MenuWindowState &state, MenuFetch outcome, const MenuSource &source) {
+// After a failed fetch the status line keeps the failure's text; a search that found no item
+// says so, rather than looking like a result that is still to come.
+void finishLoading(MenuWindowState &state, MenuFetch outcome, const MenuSource &source,
+                   long selectable) {
     state.busy = 0;
     if (state.closed.isSet())
         return;
     if (outcome == MenuFetch::Answered)
-        ReportStatus(state, "Information Loaded OK");
+        ReportStatus(state, state.searchWindow && selectable == 0 ? "No items found"
+                                                                  : "Information Loaded OK");
     else if (outcome == MenuFetch::BrokenOff)
         ReportStatus(
             state, ServerStatusText("Reply from %s broken off", source.host, source.port).c_str());
@@ -300,13 +317,14 @@ void PopulateClientWindow(std::shared_ptr<MenuWindowState> state) {
         return;
     const MenuSource source = sourceOf(*state);
     const FetchedMenu fetched = fetchForWindow(*state, source);
+    long selectable = 0;
     if (hasReply(fetched.outcome)) {
         LogMessage("PopulateClientWindow:Loading File");
         ReportStatus(*state, "Parsing data...");
-        listMenuFile(*state, source, fetched.path, true);
+        selectable = listMenuFile(*state, source, fetched.path, true);
     }
     forgetIfCut(fetched.outcome, fetched.path);
-    finishLoading(*state, fetched.outcome, source);
+    finishLoading(*state, fetched.outcome, source, selectable);
 }
 
 // Fills the list the way the first load does, in one batch and one insertion: inserting
@@ -325,8 +343,9 @@ void RefreshClientWindow(std::shared_ptr<MenuWindowState> state) {
     const MenuFetch outcome = FetchMenuFile(true, state->client, state->closed, path,
                                             source.port.c_str(), {source.selector, std::nullopt},
                                             source.host.c_str(), source.name.c_str(), source.tls);
+    long selectable = 0;
     if (hasReply(outcome))
-        listMenuFile(*state, source, path, false);
+        selectable = listMenuFile(*state, source, path, false);
     forgetIfCut(outcome, path);
-    finishLoading(*state, outcome, source);
+    finishLoading(*state, outcome, source, selectable);
 }

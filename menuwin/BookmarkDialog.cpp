@@ -10,6 +10,7 @@
 #include "widgets/CommandActions.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,12 +33,42 @@ constexpr std::array<KindText, 2> kKinds = {{
      "Select a bookmark from the list below:", BookmarkDialog::OkButton, "~OK", "~Cancel"},
     {BookmarkDialog::Delete, "Delete Bookmark",
      "Select a bookmark from the list below for deletion:", BookmarkDialog::DeleteButton, "~Delete",
-     "~Done"},
+     "Do~ne"},
 }};
 
 const KindText &textsOf(BookmarkDialog::Kind kind) {
     return kind == BookmarkDialog::Goto ? kKinds[0] : kKinds[1];
 }
+
+// The list takes the focus with its first row current but not chosen, and Down would then
+// choose the second: with nothing chosen, Down or Up chooses the current row, the first one
+// unless the user has moved.
+class FirstRowOnFirstKey : public QObject {
+public:
+    explicit FirstRowOnFirstKey(QAbstractItemView *list)
+        : QObject(list)
+        , list_(list) {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress || list_->selectionModel()->hasSelection())
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Down && key->key() != Qt::Key_Up) ||
+            key->modifiers() != Qt::NoModifier || list_->model()->rowCount() == 0)
+            return QObject::eventFilter(watched, event);
+        const QModelIndex current = list_->currentIndex();
+        list_->selectionModel()->setCurrentIndex(
+            current.isValid() ? current : list_->model()->index(0, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return true;
+    }
+
+private:
+    QAbstractItemView *list_;
+};
 
 } // namespace
 
@@ -58,6 +89,7 @@ BookmarkDialog::BookmarkDialog(QWidget *owner, Kind kind)
     list_ = new ItemListView;
     list_->setModel(bookmarks_);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    new FirstRowOnFirstKey(list_);
     action_ = new QPushButton(MenuText(texts.actionText));
     action_->setDefault(true);
     done_ = new QPushButton(MenuText(texts.doneText));

@@ -29,7 +29,7 @@ public:
     QLabel *label() const { return label_; }
     // "~OK" in Goto Bookmark, "~Delete" in Delete Bookmark.
     QPushButton *actionButton() const { return action_; }
-    // "~Cancel" or "~Done".
+    // "~Cancel" or "Do~ne".
     QPushButton *doneButton() const { return done_; }
 
     // Cancel, Done, Escape and closing the window: the list is let go, result 0.

@@ -27,6 +27,7 @@
 #include "widgets/PresentationMemory.h"
 #include "widgets/ToolBar.h"
 #include "widgets/TrustDialog.h"
+#include "widgets/WindowKeys.h"
 #include "widgets/WorkAreaWindow.h"
 
 #include <QAction>
@@ -132,6 +133,8 @@ MenuWindow::MenuWindow() {
     look_ = new LookMenu(list_);
     connect(list_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { contextMenuRequest(pos); });
+    AddContextKey(list_);
+    AddBackKey(this);
 
     statusLine_ = new QLineEdit(this);
     statusLine_->setMaxLength(kStatusLineLimit);

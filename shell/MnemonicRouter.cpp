@@ -15,6 +15,12 @@ bool isAltLetter(const QKeyEvent &key) {
            QChar(key.key()).isLetterOrNumber();
 }
 
+// F10 alone: the key that takes the keyboard into the program's menu bar. With Shift it is the
+// context request, which is not the router's.
+bool isMenuBarKey(const QKeyEvent &key) {
+    return key.key() == Qt::Key_F10 && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 bool isEnter(const QKeyEvent &key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
@@ -67,15 +73,17 @@ QMenuBar *MnemonicRouter::activeBar(QWidget *focus) const {
 // nor for other top-level windows, whose letters Qt does not confuse with these.
 bool MnemonicRouter::route(QObject *watched, const QKeyEvent &key, Route *to) const {
     auto *focus = qobject_cast<QWidget *>(watched);
-    if (!isAltLetter(key) || !workArea_ || !focus || QApplication::activePopupWidget() ||
-        focus->window() != workArea_->window())
+    if (!(isAltLetter(key) || isMenuBarKey(key)) || !workArea_ || !focus ||
+        QApplication::activePopupWidget() || focus->window() != workArea_->window())
         return false;
+    auto *mainBar =
+        workArea_->window()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (isMenuBarKey(key))
+        return firstEntry(mainBar, to);
     QMenuBar *active = activeBar(focus);
     if (!active)
         return false;
     const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key.key())));
-    auto *mainBar =
-        workArea_->window()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
     for (QMenuBar *bar : {active, mainBar}) {
         if (!bar)
             continue;
@@ -89,6 +97,21 @@ bool MnemonicRouter::route(QObject *watched, const QKeyEvent &key, Route *to) co
     }
     *to = {};
     return true;
+}
+
+// F10 opens the main window's first menu, whichever window of the work area the user works
+// in: the windows' own bars have no File menu, and so no way to a new connection, the
+// configuration or Exit. From there the arrow keys walk the main window's bar.
+bool MnemonicRouter::firstEntry(QMenuBar *mainBar, Route *to) const {
+    if (!mainBar)
+        return false;
+    for (QAction *entry : mainBar->actions()) {
+        if (entry->isVisible() && entry->isEnabled() && !entry->isSeparator()) {
+            *to = {mainBar, entry};
+            return true;
+        }
+    }
+    return false;
 }
 
 bool MnemonicRouter::eventFilter(QObject *watched, QEvent *event) {

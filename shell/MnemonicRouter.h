@@ -12,6 +12,8 @@
 // An entry without a submenu reached this way is only highlighted: Enter carries it out, and
 // any other key or a click lets it go. Alt+F opens a File menu nearly everywhere, and the key
 // alone must never refresh a menu, which throws its cached subtree away.
+//
+// F10 opens the main window's first menu from any window of the work area.
 
 #include <QObject>
 #include <QPointer>
@@ -37,6 +39,7 @@ private:
     };
     QMenuBar *activeBar(QWidget *focus) const;
     bool route(QObject *watched, const QKeyEvent &key, Route *to) const;
+    bool firstEntry(QMenuBar *mainBar, Route *to) const;
     bool keyPressed(QObject *watched, QKeyEvent &key);
     void open(QMenuBar *bar, QAction *entry);
     void letGo();

@@ -16,6 +16,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -121,7 +122,7 @@ TEST_F(BookmarkDialogTest, BothKindsListTheBookmarksInTheOrderTheyWereSet) {
     EXPECT_EQ(del.label()->text(),
               QStringLiteral("Select a bookmark from the list below for deletion:"));
     EXPECT_EQ(del.actionButton()->text(), QStringLiteral("&Delete"));
-    EXPECT_EQ(del.doneButton()->text(), QStringLiteral("&Done"));
+    EXPECT_EQ(del.doneButton()->text(), QStringLiteral("Do&ne"));
     EXPECT_EQ(rowsOf(del), rowsOf(go));
 }
 
@@ -170,6 +171,34 @@ TEST_F(BookmarkDialogTest, GotoOpensTheBookmarkedMenuFromItsCache) {
     EXPECT_FALSE(go.isVisible());
     EXPECT_EQ(go.result(), 1);
     EXPECT_EQ(windowCount(), 3);
+}
+
+// Only the keyboard: the first Down chooses the first bookmark, not the second, and each
+// button has a letter of its own.
+TEST_F(BookmarkDialogTest, DeleteIsWorkedFromTheKeyboard) {
+    WriteFile(kBookmarkFileName, kDocs + kNews);
+    BookmarkDialog del(nullptr, BookmarkDialog::Delete);
+    del.show();
+    del.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&del));
+    del.list()->setFocus();
+    EXPECT_EQ(del.list()->firstSelectedRecord(), nullptr);
+    QTest::keyClick(del.list(), Qt::Key_Down);
+    EXPECT_EQ(del.list()->firstSelectedRecord().get(), del.bookmarks()->recordAt(0));
+    QTest::keyClick(del.list(), Qt::Key_Down);
+    EXPECT_EQ(del.list()->firstSelectedRecord().get(), del.bookmarks()->recordAt(1));
+
+    EXPECT_NE(QKeySequence::mnemonic(del.actionButton()->text()),
+              QKeySequence::mnemonic(del.doneButton()->text()));
+    // A button's letter presses it as a click would, after showing it pressed.
+    QTest::keyClick(del.list(), Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(ServeUntil([] { return ReadFile(kBookmarkFileName) == kDocs; }));
+    ServeMessagesFor();
+    EXPECT_EQ(del.bookmarks()->rowCount(), 1);
+    EXPECT_TRUE(del.isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(ServeUntil([&] { return !del.isVisible(); }));
+    EXPECT_EQ(ReadFile(kBookmarkFileName), kDocs);
 }
 
 TEST_F(BookmarkDialogTest, DeleteTakesOutOnlyTheChosenLineAndStaysOpen) {

@@ -183,7 +183,8 @@ TEST_F(MenuCacheTest, WindowsBelowARefreshedMenuStillLoadTheirMenus) {
     found.state->searchWindow = 1;
     searchText.set("x");
     populate(found);
-    EXPECT_EQ(found.texts(), (Rows{"0Found"}));
+    ASSERT_FALSE(found.texts().empty());
+    EXPECT_EQ(found.texts()[0], "0Found"); // the server's footer lines follow
 
     refresh(rootWindow);
     TestMenuWindow again("3/1/0/");
@@ -286,26 +287,62 @@ TEST_F(MenuCacheTest, ShortLinesAreNoItemsAndTakeNoPosition) {
     EXPECT_EQ(entriesOf("3"), (Rows{"tarvel.net"}));
 }
 
-TEST_F(MenuCacheTest, SearchSendsTheQueryAndListsOnlyTextResults) {
-    ScriptedPeer search(ScriptedPeer::chunks(
-        {"0First\t/r/1\th\t70\r\n1A menu\t/m\th\t70\r\n0Second\t/r/2\th\t70\r\n"
-         "iinfo\t\th\t70\r\n0Third\t/r/3\th\t70\r\n.\r\n"}));
-    WriteFile("3/tarvel.net", "0a\t/a\th\t70\r\n0b\t/b\th\t70\r\n0c\t/c\th\t70\r\n"
-                              "0d\t/d\th\t70\r\n7Search\t/find\t127.0.0.1\t" +
-                                  std::to_string(search.port()) + "\r\n");
-    TestMenuWindow rootWindow("3/");
-    populate(rootWindow);
-    ASSERT_EQ(rootWindow.list.rowCount(), 5);
+// A result lists its text items and the server's info lines, in the reply's order; a reply
+// with no item to choose says that the search found nothing.
+TEST_F(MenuCacheTest, SearchSendsTheQueryAndListsTextResultsWithTheServersLines) {
+    struct Case {
+        const char *name;
+        std::string reply;
+        Rows rows;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"items and lines",
+         "iResults for your query\t\th\t70\r\n0First\t/r/1\th\t70\r\n1A menu\t/m\th\t70\r\n"
+         "0Second\t/r/2\th\t70\r\n9Binary\t/b\th\t70\r\niinfo\t\th\t70\r\n"
+         "0Third\t/r/3\th\t70\r\n.\r\n",
+         {"iResults for your query", "0First", "0Second", "iinfo", "0Third"},
+         "Information Loaded OK"},
+        {"only info lines",
+         "iNothing matched\t\th\t70\r\n.\r\n",
+         {"iNothing matched"},
+         "No items found"},
+        {"only items that are not listed", "1A menu\t/m\th\t70\r\n.\r\n", {}, "No items found"},
+        {"an empty reply", ".\r\n", {}, "No items found"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("3");
+        fs::create_directory("3");
+        ScriptedPeer search(ScriptedPeer::chunks({c.reply}));
+        WriteFile("3/tarvel.net", "0a\t/a\th\t70\r\n0b\t/b\th\t70\r\n0c\t/c\th\t70\r\n"
+                                  "0d\t/d\th\t70\r\n7Search\t/find\t127.0.0.1\t" +
+                                      std::to_string(search.port()) + "\r\n");
+        TestMenuWindow rootWindow("3/");
+        populate(rootWindow);
+        ASSERT_EQ(rootWindow.list.rowCount(), 5);
 
-    searchText.set("gopher clients");
-    TestMenuWindow results("3/4/");
-    results.state->parentItem = rootWindow.list.record(4);
-    results.state->searchWindow = 1;
-    populate(results);
-    EXPECT_EQ(search.finish().at(0), "/find\tgopher clients\r\n");
-    EXPECT_TRUE(fs::exists("3/4.sch"));
-    EXPECT_EQ(results.texts(), (Rows{"0First", "0Second", "0Third"}));
-    EXPECT_FALSE(fs::exists("3/4"));
+        searchText.set("gopher clients");
+        TestMenuWindow results("3/4/");
+        results.state->parentItem = rootWindow.list.record(4);
+        results.state->searchWindow = 1;
+        populate(results);
+        EXPECT_EQ(search.finish().at(0), "/find\tgopher clients\r\n");
+        EXPECT_TRUE(fs::exists("3/4.sch"));
+        EXPECT_EQ(results.texts(), c.rows);
+        EXPECT_EQ(results.statusLine, c.status);
+        EXPECT_FALSE(fs::exists("3/4"));
+    }
+}
+
+// A menu with only info lines is a menu, not a search that found nothing.
+TEST_F(MenuCacheTest, AMenuOfInfoLinesOnlyLoadsAsAMenu) {
+    WriteFile("3/tarvel.net", "iJust words\t\th\t70\r\n");
+    TestMenuWindow window("3/");
+    SetShortText(window.state->hostName, root());
+    populate(window);
+    EXPECT_EQ(window.texts(), (Rows{"iJust words"}));
+    EXPECT_EQ(window.statusLine, "Information Loaded OK");
 }
 
 TEST_F(MenuCacheTest, ASecondJobLeavesABusyListAlone) {

@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -385,14 +386,44 @@ TEST_F(MenuWindowTest, AnIndexSearchOpensItsResultWindowBesideTheItemAndRefreshT
     EXPECT_EQ(search.state()->searchWindow, 1);
     EXPECT_EQ(search.state()->parentItem.get(), docs.items()->recordAt(0));
     EXPECT_TRUE(fs::exists("3/12/0.sch"));
-    EXPECT_EQ(rowsOf(search), (Rows{"0Result one"}));
+    EXPECT_EQ(firstRows(search, 1), (Rows{"0Result one"}));
+    const Rows results = rowsOf(search);
 
     const int connections = server.connections();
     command(search, MenuWindow::CmdRefresh);
     ServeMessagesFor(100);
     EXPECT_EQ(server.connections(), connections);
     EXPECT_EQ(tones, (Tones{kBeep}));
-    EXPECT_EQ(rowsOf(search), (Rows{"0Result one"}));
+    EXPECT_EQ(rowsOf(search), results);
+}
+
+// Against the real server: a result keeps the reply's info lines around its text items, and
+// a reply without an item to choose says that nothing was found.
+TEST_F(MenuWindowTest, SearchResultsKeepTheServersLinesAndSayWhenNothingWasFound) {
+    server.addFile("docs/gophermap",
+                   "7Find\t/docs/find\n0Inner\t/docs/i.txt\n7Nothing\t/docs/none\n");
+    // Lines without a tab are the server's info lines.
+    server.addFile("docs/find/gophermap", "Two matches\n0Result one\t/r1.txt\n1Not a text\t/x\n");
+    server.addFile("docs/none/gophermap", "No document matched\n");
+    MenuWindow &docs = openDocs();
+
+    answerSearchDialog(QStringLiteral("words"), true);
+    MenuWindow &found = viewRow(docs, 0);
+    EXPECT_EQ(firstRows(found, 2), (Rows{"iTwo matches", "0Result one"}));
+    const Rows rows = rowsOf(found);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "1Not a text"), 0);
+    EXPECT_EQ(found.statusLine()->text(), QStringLiteral("Information Loaded OK"));
+
+    select(docs, 2);
+    answerSearchDialog(QStringLiteral("words"), true);
+    command(docs, MenuWindow::CmdView);
+    MenuWindow &nothing = *newest();
+    ASSERT_NE(&nothing, &found);
+    ASSERT_TRUE(ServeUntil([&] {
+        return nothing.statusLine()->text() == QStringLiteral("No items found") &&
+               nothing.state()->busy.load() == 0;
+    }));
+    EXPECT_EQ(firstRows(nothing, 1), (Rows{"iNo document matched"}));
 }
 
 TEST_F(MenuWindowTest,
@@ -926,6 +957,129 @@ TEST_F(MenuWindowTest, MenusToolBarAndAcceleratorsReachTheirCommands) {
         EXPECT_EQ(shown, QString::fromLatin1(title));
         EXPECT_EQ(currentMenuWindow, root.handle());
     }
+}
+
+// Shift+F10 is the context request from the keyboard, at the current row: a Gopher+ item's
+// information, or else the menu with Copy URL and the list's looks; in an article, the
+// view's own menu.
+TEST_F(MenuWindowTest, ShiftF10MakesTheContextRequestOfTheListAndTheArticle) {
+    server.addFile("docs/i.txt", "inner text\n");
+    fs::create_directory("4");
+    WriteFile("4/tarvel.net", "1Plain\t/p\th\t70\r\n1Plus\t/q\th\t70\t+\r\n");
+    MenuWindow &window = openRoot("plus.example", 4);
+    const auto request = [](QWidget *target) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget *up = QApplication::activeModalWidget();
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                up = menu;
+                for (QAction *action : menu->actions())
+                    shown += action->isSeparator() ? QStringLiteral("|") : action->text() + ",";
+            } else if (up) {
+                shown = up->windowTitle();
+            }
+            if (up)
+                up->close();
+        });
+        QTest::keyClick(target, Qt::Key_F10, Qt::ShiftModifier);
+        return shown;
+    };
+    select(window, 1);
+    focusList(window);
+    EXPECT_EQ(request(window.list()), QStringLiteral("Additional Information for \"Plus\""));
+    select(window, 0);
+    focusList(window);
+    EXPECT_EQ(request(window.list()),
+              QStringLiteral("Copy URL,|Colour...,Text colour...,Font...,"));
+
+    MenuWindow &docs = openDocs();
+    select(docs, 1);
+    command(docs, MenuWindow::CmdView);
+    auto *article = dynamic_cast<DocumentWindow *>(area.subWindowList().back()->widget());
+    ASSERT_NE(article, nullptr);
+    QApplication::setActiveWindow(&area);
+    article->view()->setFocus();
+    const QString offered = request(article->view());
+    EXPECT_TRUE(offered.contains(QStringLiteral("Copy URL,|Colour...,Text colour...,Font...,")))
+        << offered.toStdString();
+    EXPECT_TRUE(offered.startsWith(QStringLiteral("&Undo"))) << offered.toStdString();
+}
+
+// F10 opens the main window's File menu from a menu window and from an article, where the
+// windows' own bars have no way to Open connection, Configure or Exit.
+TEST_F(MenuWindowTest, F10TakesTheKeyboardToTheMainWindowsMenuFromAnyWindow) {
+    listTheServerFourth();
+    MainWindow main;
+    MenuWindow *root = rootWindowOf(main);
+    ASSERT_NE(root, nullptr);
+    QMenu *file = main.menuBar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    select(*root, 12);
+    command(*root, MenuWindow::CmdView);
+    auto *docs = dynamic_cast<MenuWindow *>(main.workArea()->subWindowList().back()->widget());
+    ASSERT_TRUE(ServeUntil([&] { return loaded(*docs); }));
+    select(*docs, 1);
+    command(*docs, MenuWindow::CmdView);
+    auto *article =
+        dynamic_cast<DocumentWindow *>(main.workArea()->subWindowList().back()->widget());
+    ASSERT_NE(article, nullptr);
+
+    for (QWidget *focus :
+         {static_cast<QWidget *>(root->list()), static_cast<QWidget *>(article->view())}) {
+        QApplication::setActiveWindow(&main);
+        focus->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        EXPECT_EQ(QApplication::activePopupWidget(), file);
+        if (QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+    }
+    QStringList entries;
+    for (QAction *action : file->actions())
+        entries << action->text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("&Open connection...")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("&Configure Tarvel...")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("E&xit")));
+}
+
+// Backspace goes back up a descent: each window closes and the one it was opened from is
+// active again, also after the person has been in another window meanwhile. A text field
+// with the focus, or an article the person has typed in, keeps the key for editing.
+TEST_F(MenuWindowTest, BackspaceClosesAWindowBackToTheOneItWasOpenedFrom) {
+    server.addFile("docs/i.txt", "inner text\n");
+    MenuWindow &docs = openDocs();
+    MenuWindow &root = *dynamic_cast<MenuWindow *>(area.subWindowList().front()->widget());
+    select(docs, 1);
+    command(docs, MenuWindow::CmdView);
+    QMdiSubWindow *articleFrame = area.subWindowList().back();
+    auto *article = dynamic_cast<DocumentWindow *>(articleFrame->widget());
+    ASSERT_NE(article, nullptr);
+    ASSERT_TRUE(ServeUntil(
+        [&] { return article->view()->toPlainText().startsWith(QStringLiteral("inner text")); }));
+    const QString text = article->view()->toPlainText();
+
+    // The person looks at the root window and comes back to the article.
+    area.setActiveSubWindow(root.frame());
+    area.setActiveSubWindow(articleFrame);
+    QApplication::setActiveWindow(&area);
+    article->view()->setFocus();
+    QTest::keyClick(article->view(), Qt::Key_X);
+    QTest::keyClick(article->view(), Qt::Key_Backspace); // edits what was typed
+    EXPECT_EQ(windowCount(), 3);
+    EXPECT_EQ(article->view()->toPlainText(), text);
+    article->view()->document()->clearUndoRedoStacks();
+    QTest::keyClick(article->view(), Qt::Key_Backspace);
+    ServeMessagesFor(50);
+    EXPECT_EQ(windowCount(), 2);
+    EXPECT_EQ(area.activeSubWindow(), docs.frame());
+
+    docs.statusLine()->setFocus();
+    QTest::keyClick(docs.statusLine(), Qt::Key_Backspace);
+    EXPECT_EQ(windowCount(), 2);
+    focusList(docs);
+    QTest::keyClick(docs.list(), Qt::Key_Backspace);
+    ServeMessagesFor(50);
+    EXPECT_EQ(windowCount(), 1);
+    EXPECT_EQ(area.activeSubWindow(), root.frame());
 }
 
 TEST_F(MenuWindowTest, AddToServerListTakesTheHostOfTheWindowsItemWithItsPort) {

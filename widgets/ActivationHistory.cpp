@@ -36,6 +36,20 @@ QList<QMdiSubWindow *> ActivationHistory::windows() const {
     return open;
 }
 
+void ActivationHistory::setOpener(QMdiSubWindow *window, QMdiSubWindow *opener) {
+    openers_.removeIf([window](const Opening &o) { return o.window == window; });
+    if (window && opener && opener != window)
+        openers_.append(Opening{window, opener});
+}
+
+void ActivationHistory::closeBack(QMdiSubWindow *window) {
+    if (!window)
+        return;
+    closingBack_ = window;
+    window->close();
+    closingBack_ = nullptr;
+}
+
 bool ActivationHistory::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::ChildRemoved)
         removed(static_cast<QChildEvent *>(event)->child());
@@ -54,6 +68,7 @@ void ActivationHistory::activated(QMdiSubWindow *window) {
 // A frame closed leaves as itself; one deleted without a close leaves half destroyed, after
 // its guard has already gone null. Either way `child` is only compared, never used.
 void ActivationHistory::removed(const QObject *child) {
+    const QPointer<QMdiSubWindow> opener = takeOpener(child);
     const auto leaving = [child](const QPointer<QMdiSubWindow> &window) {
         return !window || static_cast<const QObject *>(window.data()) == child;
     };
@@ -62,7 +77,12 @@ void ActivationHistory::removed(const QObject *child) {
     const bool activeLeaves = leaving(windows_.last());
     const bool destroyed = !windows_.last();
     windows_.removeIf(leaving);
-    QMdiSubWindow *previous = activeLeaves ? mostRecentShown() : nullptr;
+    QMdiSubWindow *previous = nullptr;
+    if (activeLeaves) {
+        // Closed back, the window it was opened from takes over, if that is still shown.
+        const bool back = child == closingBack_ && opener && !opener->isHidden();
+        previous = back ? opener.data() : mostRecentShown();
+    }
     if (!previous)
         return;
     if (!destroyed) {
@@ -73,6 +93,18 @@ void ActivationHistory::removed(const QObject *child) {
     // activating one before would walk its list: the previous one takes over just after.
     restoring_ = previous;
     QMetaObject::invokeMethod(this, &ActivationHistory::restore, Qt::QueuedConnection);
+}
+
+// Forgets what `leaving` was opened from, and so does any window whose opener has gone;
+// returns the opener. A later window at the same address must not inherit it.
+QPointer<QMdiSubWindow> ActivationHistory::takeOpener(const QObject *leaving) {
+    QPointer<QMdiSubWindow> opener;
+    for (const Opening &o : openers_) {
+        if (o.window == leaving)
+            opener = o.opener;
+    }
+    openers_.removeIf([leaving](const Opening &o) { return o.window == leaving || !o.opener; });
+    return opener;
 }
 
 QMdiSubWindow *ActivationHistory::mostRecentShown() const {

@@ -21,6 +21,13 @@ public:
     // The windows still open, least recently active first.
     QList<QMdiSubWindow *> windows() const;
 
+    // Records the window `window` was opened from; none for one opened from the main window.
+    void setOpener(QMdiSubWindow *window, QMdiSubWindow *opener);
+    // Closes `window` the way back up a descent: the window it was opened from becomes the
+    // active one, wherever the person has been in between; when that one is gone, the one
+    // active before, as on any close.
+    void closeBack(QMdiSubWindow *window);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -30,9 +37,17 @@ private:
     void activated(QMdiSubWindow *window);
     void removed(const QObject *child);
     QMdiSubWindow *mostRecentShown() const;
+    QPointer<QMdiSubWindow> takeOpener(const QObject *leaving);
     void restore();
+
+    struct Opening {
+        const QObject *window; // only compared: it may be half destroyed
+        QPointer<QMdiSubWindow> opener;
+    };
 
     QMdiArea *workArea_;
     QList<QPointer<QMdiSubWindow>> windows_;
     QPointer<QMdiSubWindow> restoring_; // to activate once a destroyed frame is gone
+    QList<Opening> openers_;
+    const QObject *closingBack_ = nullptr; // the window closeBack is closing
 };

@@ -20,8 +20,11 @@ bool ShowsAMaximisedWindow(const QMdiArea &workArea) {
 } // namespace
 
 QMdiSubWindow *AddWorkAreaWindow(QMdiArea *workArea, QWidget *window, const QString &title) {
-    ActivationHistory::of(workArea);
+    ActivationHistory *history = ActivationHistory::of(workArea);
+    // The windows open from the one the user works in: that one is where Backspace goes back.
+    QMdiSubWindow *opener = workArea->activeSubWindow();
     auto *frame = new QMdiSubWindow;
+    history->setOpener(frame, opener);
     frame->setWidget(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowTitle(WindowTitleText(title));

@@ -10,7 +10,8 @@ class QWidget;
 
 // Puts `window` into `workArea` in a new frame titled `title` (shown as it stands, see
 // WindowTitleText), shown where the work area places new windows; closing the frame destroys it and
-// the window, and activates the window that was active before it. Returns the frame.
+// the window, and activates the window that was active before it. The window active now is
+// taken as the one it was opened from (see ActivationHistory::closeBack). Returns the frame.
 QMdiSubWindow *AddWorkAreaWindow(QMdiArea *workArea, QWidget *window, const QString &title);
 
 // Shows a new frame of the work area at `place`, on top, and activates it. While the work
