@@ -1055,6 +1055,9 @@ TEST_F(MenuWindowTest, BackspaceClosesAWindowBackToTheOneItWasOpenedFrom) {
     ASSERT_NE(article, nullptr);
     ASSERT_TRUE(ServeUntil(
         [&] { return article->view()->toPlainText().startsWith(QStringLiteral("inner text")); }));
+    // The job's last steps reset what can be undone: the person types once it is done.
+    ASSERT_TRUE(ServeUntil([&] { return article->state().use_count() == 1; }));
+    ServeMessagesFor(50);
     const QString text = article->view()->toPlainText();
 
     // The person looks at the root window and comes back to the article.
