@@ -52,7 +52,7 @@ void checkWebLink(std::string_view selector) {
     FUZZ_CHECK(plainAddress(link.address));
     const std::string scheme = lowerScheme(link.address);
     if (link.kind == WebLink::Gopher) {
-        FUZZ_CHECK(scheme == "gopher");
+        FUZZ_CHECK(scheme == "gopher" || scheme == "gophers");
         FUZZ_CHECK(ParseGopherUrl(link.address).ok);
     } else {
         FUZZ_CHECK(scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto" ||
